@@ -3,6 +3,8 @@
 #include "core/RegularFile.h"
 
 #include <GL/glew.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cstdlib>
 #include <iostream>

@@ -7,12 +7,14 @@
 #include "core/String.h"
 #include "graphics/Texture.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <cstdint>
 #include <map>
 #include <memory>
+
+// FreeType's handles (FT_Face, FT_Library), declared here so that a file
+// using Font does not pull in FreeType.
+struct FT_FaceRec_;
+struct FT_LibraryRec_;
 
 // FreeType's 26.6 fixed point values (1/64 pixel) of one glyph.
 struct GlyphMetrics {
@@ -56,9 +58,9 @@ public:
 private:
     void release_glyphs();
 
-    FT_Face face;
+    FT_FaceRec_* face;
     std::map<signed char, std::unique_ptr<Texture>> glyphs;
     std::map<signed char, GlyphMetrics> metrics;
 
-    static FT_Library ft_library;
+    static FT_LibraryRec_* ft_library;
 };

@@ -4,6 +4,8 @@
 #include "graphics/Font.h"
 #include "tests/graphics/GlWindow.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <algorithm>
