@@ -341,8 +341,7 @@ void AudioChannel::stop() { stopped = 1; }
 void AudioChannel::submit(PcmBlock* block) {
     // A format with no whole samples or no channels could never be mixed
     // out, and its output would never retire.
-    bool mixable =
-        (bits == 8 || bits == 16 || bits == 24 || bits == 32) && channels > 0 && rate > 0;
+    bool mixable = mixable_width(bits) && channels > 0 && rate > 0;
     if (stopped || !mixable) return;
     deliver(AudioOutput::get(bits, channels, rate), block);
 }

@@ -35,7 +35,7 @@ void pcm_to_int32(int32_t* destination, const void* source, int32_t count, int32
 void mix_clipped(int32_t* accumulator, const int32_t* source, int32_t count, int32_t bits) {
     int64_t low = INT32_MIN;
     int64_t high = INT32_MAX;
-    if (bits == 8 || bits == 16 || bits == 24) {
+    if (mixable_width(bits) && bits < 32) {
         high = (int64_t{1} << (bits - 1)) - 1;
         low = -high - 1;
     }
@@ -48,7 +48,7 @@ void mix_clipped(int32_t* accumulator, const int32_t* source, int32_t count, int
 void int32_to_pcm(void* destination, const int32_t* source, int32_t bytes, int32_t bits) {
     uint8_t* out = static_cast<uint8_t*>(destination);
     int32_t width = bits / 8;
-    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    if (!mixable_width(bits)) {
         if (bytes > 0) std::memset(out, 0, static_cast<size_t>(bytes));
         return;
     }

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// Whether samples of this many bits are of a width the mixer takes: the one
+// list, asked by every place that lets a block through to the mixer.
+constexpr bool mixable_width(int32_t bits) {
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 // Widens count samples of the given width from source into destination.
 void pcm_to_int32(int32_t* destination, const void* source, int32_t count, int32_t bits);
 

@@ -1,6 +1,7 @@
 #include "audio/StreamPlayer.h"
 
 #include "audio/Mixer.h"
+#include "audio/PcmConversion.h"
 #include "core/MemoryFile.h"
 #include "core/Thread.h"
 
@@ -31,8 +32,7 @@ void StreamPlayer::Stream::set_format(int32_t bits, int32_t channels, int32_t ra
 }
 
 bool StreamPlayer::Stream::playable() const {
-    return (pcm->bits == 8 || pcm->bits == 16 || pcm->bits == 32) && pcm->channels > 0 &&
-           pcm->rate > 0;
+    return mixable_width(pcm->bits) && pcm->channels > 0 && pcm->rate > 0;
 }
 
 void StreamPlayer::start(Stream* stream) {

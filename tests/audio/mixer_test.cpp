@@ -3,6 +3,7 @@
 // recording device.
 #include "audio/Mixer.h"
 #include "audio/PcmConversion.h"
+#include "audio/StreamPlayer.h"
 #include "audio/WaveDevice.h"
 #include "fixtures.h"
 
@@ -95,6 +96,22 @@ TEST(PcmConversion, NarrowsToTheDeviceLayout) {
     uint8_t guard[4] = {7, 7, 7, 7};
     int32_to_pcm(guard, samples, 2, 16);
     EXPECT_EQ(guard[2], 7);
+}
+
+TEST(PcmConversion, AStreamPlaysExactlyTheWidthsTheConversionCarries) {
+    struct BareStream : StreamPlayer::Stream {
+        bool decode() override { return false; }
+    };
+    // One sample of whole bytes, none of them zero: a width the conversion
+    // carries widens it to a sound, any other to silence.
+    const uint8_t sample[8] = {0x01, 0x02, 0x03, 0x84, 0x05, 0x06, 0x07, 0x88};
+    for (int32_t bits : {0, 4, 8, 12, 16, 20, 24, 32, 48, 64}) {
+        int32_t widened = 0;
+        pcm_to_int32(&widened, sample, 1, bits);
+        BareStream stream;
+        stream.set_format(bits, 2, 44100);
+        EXPECT_EQ(stream.playable(), widened != 0) << bits << " bits";
+    }
 }
 
 // One output on a recording device, driven pass by pass by the test in place
