@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -170,7 +171,8 @@ Mp3Player::~Mp3Player() {
 }
 
 void Mp3Player::play(Music* owner, const MemoryFile* file, AudioChannel* channel) {
-    Mp3Stream* stream = new Mp3Stream;
+    // Owned here until start takes it.
+    auto stream = std::make_unique<Mp3Stream>();
     stream->owner = owner;
     stream->channel = channel;
     // Probed where it lies, so that data which is no MP3 is never copied.
@@ -178,10 +180,9 @@ void Mp3Player::play(Music* owner, const MemoryFile* file, AudioChannel* channel
     if (!stream->probe(*file, fed)) {
         // Nor is it probed again at every play.
         if (stream->handle && owner) owner->no_format = true;
-        delete stream;
         return;
     }
     stream->file = new MemoryFile(*file);
     memory_seek(stream->file, fed, SEEK_SET);
-    start(stream);
+    start(stream.release());
 }

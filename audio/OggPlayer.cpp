@@ -8,6 +8,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -61,27 +62,21 @@ struct OggStream : StreamPlayer::Stream {
 OggPlayer::~OggPlayer() { shut_down(); }
 
 void OggPlayer::play(Music* owner, const MemoryFile* file, AudioChannel* channel) {
-    OggStream* stream = new OggStream;
+    // Owned here until start takes it.
+    auto stream = std::make_unique<OggStream>();
     stream->owner = owner;
     stream->channel = channel;
     stream->file = new MemoryFile(*file);
     if (ov_open_callbacks(stream->file, &stream->vf, nullptr, -1, stream->callbacks) < 0) {
-        delete stream;
         std::cout << "[!] Error: Input does not appear to be an Ogg bitstream.\n";
         return;
     }
     stream->info = ov_info(&stream->vf, -1);
-    if (!stream->info || !ov_seekable(&stream->vf)) {
-        delete stream;
-        return;
-    }
+    if (!stream->info || !ov_seekable(&stream->vf)) return;
     // Opening a chained file leaves vorbisfile past the first link, whose
     // samples would never be read: start again from the first byte.
-    if (ov_streams(&stream->vf) > 1 && ov_raw_seek(&stream->vf, 0) != 0) {
-        delete stream;
-        return;
-    }
+    if (ov_streams(&stream->vf) > 1 && ov_raw_seek(&stream->vf, 0) != 0) return;
     stream->set_format(sample_bytes * 8, stream->info->channels,
                        static_cast<int32_t>(stream->info->rate));
-    start(stream);
+    start(stream.release());
 }
