@@ -1,6 +1,17 @@
 // The program's top-level window: its message pump and procedure (main
 // thread), the key and mouse event queues the game thread empties once per
 // frame, raw mouse motion, the cursor, focus and the fullscreen switch.
+//
+// Locks: the procedure (main thread) fills what they guard and the game
+// thread takes it. Outermost first; a thread holding one takes only later
+// ones:
+//   1. mouse_queue_lock: mouse_events;
+//   2. cursor_lock: cursor_position, the client cursor position at the last
+//      raw input, which every mouse event is queued with.
+// Each held alone, never with another lock:
+//   - key_queue_lock: key_events;
+//   - raw_motion_lock: raw_motion, the motion summed since the game thread
+//     last took it (released before cursor_lock is taken).
 #pragma once
 
 #include <windows.h>
@@ -123,6 +134,7 @@ private:
     Vec2i cursor_position;
     TimeOfDay lap_reference;
     TimeOfDay start_time;
+    // What each guards, and their order: the opening comment.
     Mutex key_queue_lock;
     Mutex mouse_queue_lock;
     Mutex raw_motion_lock;
