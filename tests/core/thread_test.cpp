@@ -1,18 +1,31 @@
 // Thread start records, Mutex and Event on real threads.
 #include "core/Mutex.h"
 #include "core/Thread.h"
+#include "win32/testing.h"
 
 #include <process.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
 
 std::atomic<int> calls_without_argument{0};
+
+// True once the thread is blocked in a wait; false if it is not within a
+// bound no machine takes.
+bool waits_within_seconds(HANDLE thread) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!testing_thread_waiting(thread)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -129,7 +142,8 @@ TEST(EventSignal, LetsOneWaitThroughPerSet) {
             if (s->event->wait()) s->woken->fetch_add(1);
         },
         &shared);
-    EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
+    // Blocked in its wait before any set, it has not passed.
+    ASSERT_TRUE(waits_within_seconds(thread));
     EXPECT_EQ(woken.load(), 0);
     EXPECT_TRUE(event.set());
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);

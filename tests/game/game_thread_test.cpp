@@ -26,6 +26,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,7 +185,10 @@ protected:
             // window's close button.
             if (!pump_ended) testing_inject_close(window);
         });
-        while (app_running.load() && main_window->process_messages()) {}
+        while (app_running.load() && main_window->process_messages()) {
+            const std::lock_guard<std::mutex> hold(dispatched_lock);
+            ++dispatched[main_window->get_last_message().message];
+        }
         pump_ended = true;
         app_running.store(0);
         // As main does: the pump ended formally, so a late send from the
@@ -225,6 +230,19 @@ protected:
         const int from = passes.load();
         return wait_for([&] { return passes.load() >= from + 2; });
     }
+    // Messages of this kind the pump has dispatched so far.
+    int dispatched_count(UINT message) {
+        const std::lock_guard<std::mutex> hold(dispatched_lock);
+        return dispatched[message];
+    }
+    // Injects an event and waits until the game thread has taken it: the
+    // pump has dispatched its message, so the window has queued the event,
+    // and a pass of the game thread has begun since.
+    bool deliver(UINT message, const std::function<bool()>& inject) {
+        const int before = dispatched_count(message);
+        if (!inject()) return false;
+        return wait_for([&] { return dispatched_count(message) > before; }) && two_more_passes();
+    }
     // The message boxes of this run.
     std::vector<TestingMessageBox> boxes() const {
         std::vector<TestingMessageBox> all = testing_message_boxes();
@@ -237,13 +255,22 @@ protected:
     }
     bool play_screen() { return testing_cursor_clip(nullptr); }
 
-    void move_to(POINT at) { testing_inject_motion(window, at.x, at.y, 1, 1); }
-    // Pressed long enough for the game thread to see it, then released.
+    // The pointer moved to at; true once a pass of the game thread has begun
+    // since the layer put the cursor there, so every later pass reads it.
+    bool move_to(POINT at) {
+        testing_inject_motion(window, at.x, at.y, 1, 1);
+        return wait_for([&] {
+                   const Vec2i cursor = main_window->get_mouse_position();
+                   return cursor.x == at.x && cursor.y == at.y;
+               }) &&
+               two_more_passes();
+    }
+    // Pressed until the game thread has taken the press, then released.
     void click(POINT at) {
-        move_to(at);
-        std::this_thread::sleep_for(50ms);
-        testing_inject_button(window, TestingButton::left, true);
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(move_to(at));
+        ASSERT_TRUE(deliver(WM_LBUTTONDOWN, [&] {
+            return testing_inject_button(window, TestingButton::left, true);
+        }));
         testing_inject_button(window, TestingButton::left, false);
     }
     void start_playing() {
@@ -255,8 +282,7 @@ protected:
     // of 60 ms that each wait for the three frames they are due, so the
     // game takes every step in passes of its own.
     void hold_space_for_play_time() {
-        testing_inject_key(window, "Space", true);
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(deliver(WM_KEYDOWN, [&] { return testing_inject_key(window, "Space", true); }));
         for (int step = 0; step < 40; ++step) {
             const int before = swaps.load();
             testing_advance_clock_ms(60);
@@ -277,6 +303,9 @@ protected:
     size_t boxes_before = 0;
     HWND window = NULL;
     std::atomic<bool> pump_ended{false};
+    // By message kind, counted by run's pump.
+    std::mutex dispatched_lock;
+    std::map<UINT, int> dispatched;
     std::string output;
 };
 
@@ -348,8 +377,7 @@ TEST_F(GameThreadRun, TheExitButtonEndsTheProgram) {
     run([&] {
         ASSERT_TRUE(started());
         testing_advance_clock_ms(100);  // a few frames to show the title screen
-        move_to(over_exit);
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(move_to(over_exit));
         testing_inject_button(window, TestingButton::left, true);
         // The game thread clears app_running and wakes the pump itself:
         // nothing else comes to this window.

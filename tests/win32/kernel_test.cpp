@@ -36,6 +36,18 @@ unsigned WINAPI wait_at_gate(void* argument) {
     return 0;
 }
 
+// Polls until the condition holds; false if it does not within a bound no
+// machine takes.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 int64_t counter() {
     LARGE_INTEGER now;
     EXPECT_TRUE(QueryPerformanceCounter(&now));
@@ -262,16 +274,21 @@ TEST(KernelEvent, SetWakesOneWaitingThread) {
     Gate gate;
     std::vector<HANDLE> threads{start(wait_at_gate, &gate), start(wait_at_gate, &gate)};
     SetEvent(gate.open);
-    for (int i = 0; i < 2000 && gate.passed.load() == 0; ++i) Sleep(1);
-    ASSERT_EQ(gate.passed.load(), 1);
+    ASSERT_TRUE(eventually([&] { return gate.passed.load() > 0; }));
     // An auto-reset event lets exactly one of the two through: the one that
     // passed took the signal with it, and the other waits on.
     EXPECT_EQ(WaitForSingleObject(gate.open, 0), WAIT_TIMEOUT);
-    // The one that passed ends; the other, given time to, does not (a set
-    // that woke both would end both).
-    int ended = 0;
-    for (HANDLE thread : threads) ended += WaitForSingleObject(thread, 100) == WAIT_OBJECT_0;
-    EXPECT_EQ(ended, 1);
+    // The one that passed ends; the other is blocked in its wait, with the
+    // signal gone, and so cannot pass (a set that woke both would end both).
+    ASSERT_TRUE(eventually([&] {
+        int ended = 0;
+        int waiting = 0;
+        for (HANDLE thread : threads) {
+            ended += WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+            waiting += testing_thread_waiting(thread);
+        }
+        return ended == 1 && waiting == 1;
+    }));
     EXPECT_EQ(gate.passed.load(), 1);
     SetEvent(gate.open);
     for (HANDLE thread : threads) {
@@ -307,22 +324,25 @@ TEST(KernelHandles, BadHandlesFail) {
 }
 
 TEST(KernelHandles, ClosingWhileAnotherThreadWaitsIsSafe) {
-    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    Gate waiting;
-    std::atomic<DWORD> result{WAIT_FAILED - 1};
-    std::thread waiter([&] {
-        SetEvent(waiting.open);
-        result = WaitForSingleObject(event, 200);
-    });
-    WaitForSingleObject(waiting.open, INFINITE);
-    // Most often the wait is under way by now: the close meets it.
-    Sleep(20);
-    CloseHandle(event);
-    waiter.join();
-    // A wait under way keeps its object and times out; one that begins
-    // after the close finds no handle. Nothing else may happen (run under
-    // the sanitizers: no use of the freed object).
-    EXPECT_TRUE(result.load() == WAIT_TIMEOUT || result.load() == WAIT_FAILED) << result.load();
+    struct Shared {
+        HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        std::atomic<DWORD> result{WAIT_FAILED - 1};
+    } shared;
+    HANDLE waiter = start(
+        [](void* argument) -> unsigned {
+            Shared* s = static_cast<Shared*>(argument);
+            s->result = WaitForSingleObject(s->event, 1000);
+            return 0;
+        },
+        &shared);
+    // The close meets the wait under way.
+    ASSERT_TRUE(eventually([&] { return testing_thread_waiting(waiter); }));
+    CloseHandle(shared.event);
+    EXPECT_EQ(WaitForSingleObject(waiter, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(waiter);
+    // The wait keeps its object and times out. Nothing else may happen (run
+    // under the sanitizers: no use of the freed object).
+    EXPECT_EQ(shared.result.load(), WAIT_TIMEOUT);
 }
 
 TEST(KernelSleep, WaitsAtLeastTheTimeGiven) {

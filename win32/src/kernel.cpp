@@ -31,6 +31,8 @@ struct ThreadObject : Object {
     explicit ThreadObject(DWORD thread_id) : id(thread_id) {}
     const DWORD id;
     bool ended = false;
+    // Set while the thread is blocked in a wait (for layer_thread_waiting).
+    std::atomic<bool> waiting{false};
 };
 
 struct MutexObject : Object {
@@ -109,14 +111,23 @@ std::shared_ptr<ThreadObject> find_thread(HANDLE handle) {
 }
 
 // Waits on the object's condition until ready() holds; false on time-out.
+// A thread the layer started is marked waiting while it blocks: the mark is
+// set under the object's lock, so a change made after it is seen wakes the
+// wait.
 template <typename Ready>
 bool wait_until_ready(std::unique_lock<std::mutex>& held, Object& object, DWORD milliseconds,
                       Ready ready) {
-    if (milliseconds == INFINITE) {
+    if (ready()) return true;
+    if (milliseconds == 0) return false;
+    if (current_thread) current_thread->waiting.store(true);
+    bool became_ready = true;
+    if (milliseconds == INFINITE)
         object.changed.wait(held, ready);
-        return true;
-    }
-    return object.changed.wait_for(held, std::chrono::milliseconds(milliseconds), ready);
+    else
+        became_ready =
+            object.changed.wait_for(held, std::chrono::milliseconds(milliseconds), ready);
+    if (current_thread) current_thread->waiting.store(false);
+    return became_ready;
 }
 
 DWORD wait_mutex(MutexObject& mutex, DWORD milliseconds) {
@@ -184,6 +195,11 @@ int64_t layer_real_ticks() {
 DWORD layer_thread_id(HANDLE thread) {
     std::shared_ptr<ThreadObject> found = find_thread(thread);
     return found ? found->id : 0;
+}
+
+bool layer_thread_waiting(HANDLE thread) {
+    std::shared_ptr<ThreadObject> found = find_thread(thread);
+    return found && found->waiting.load();
 }
 
 uintptr_t _beginthreadex(void* security, unsigned, unsigned(WINAPI* start_address)(void*),

@@ -47,3 +47,6 @@ std::int64_t layer_real_ticks();
 // The id of the thread a handle (or the pseudo-handle) names; 0 when it
 // names no thread.
 DWORD layer_thread_id(HANDLE thread);
+// Whether the thread a handle names, one _beginthreadex started, is blocked
+// right now in WaitForSingleObject on an object that was not ready.
+bool layer_thread_waiting(HANDLE thread);

@@ -109,3 +109,5 @@ int testing_thread_priority(HANDLE thread) {
     auto found = recorded.given.find(id);
     return found == recorded.given.end() ? THREAD_PRIORITY_NORMAL : found->second;
 }
+
+bool testing_thread_waiting(HANDLE thread) { return layer_thread_waiting(thread); }

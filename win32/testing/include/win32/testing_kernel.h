@@ -21,3 +21,9 @@ void testing_fail_performance_frequency(bool fail);
 // (THREAD_PRIORITY_NORMAL when none was given), or
 // THREAD_PRIORITY_ERROR_RETURN when the handle is no thread.
 int testing_thread_priority(HANDLE thread);
+
+// Whether the thread (started by _beginthreadex) is blocked right now in
+// WaitForSingleObject on an object that was not ready: a test that checks a
+// waiting thread has not passed waits for this first, so it knows the
+// thread is inside its wait.
+bool testing_thread_waiting(HANDLE thread);
