@@ -38,7 +38,7 @@ std::unique_ptr<World> crowded_world(GameContext& context, Game& game, int enemi
 }
 
 void BM_WorldFrame(benchmark::State& state) {
-    GlStage stage;
+    GlWindow stage(640, 360);
     if (!stage.ready()) {
         state.SkipWithError("no GL context (run under Xvfb)");
         return;

@@ -4,7 +4,7 @@
 // with glReadPixels and compared byte for byte with the PNGs committed in
 // data/golden_frames. The title screen with and without the hover, and the
 // play screen at fixed points of a run from seed 3 in fixed 16 ms steps with
-// scripted input: rotated enemies, bullets, explosions, debris, health bars
+// the scripted player (play_script): rotated enemies, bullets, explosions, debris, health bars
 // and text. Any change in what reaches the screen shows here.
 //
 // After an intended change (game objects moving differently, say), write the
@@ -57,8 +57,6 @@ class GoldenFrames : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(stage.ready()) << "no GL context (run under Xvfb)";
-        set_fixed_gl_state();
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
         testing_set_manual_clock(true);
         rng.seed(3);
@@ -133,23 +131,10 @@ protected:
         for (Renderer* renderer : renderers()) renderer->clear();
     }
 
-    // The window's pixels as RGBA, top row first.
-    static std::vector<unsigned char> window_pixels() {
-        std::vector<unsigned char> rows(window_width * window_height * 4);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, window_width, window_height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        std::vector<unsigned char> image(rows.size());
-        const size_t row = window_width * 4;
-        for (int y = 0; y < window_height; ++y)
-            std::copy_n(rows.begin() + static_cast<long>((window_height - 1 - y) * row), row,
-                        image.begin() + static_cast<long>(y * row));
-        return image;
-    }
-
     // The frame on the window against its golden PNG (or written as the new
     // golden one).
     void expect_golden(const std::string& name) {
-        const std::vector<unsigned char> actual = window_pixels();
+        const std::vector<unsigned char> actual = stage.image().bytes();
         const std::filesystem::path golden = golden_folder / (name + ".png");
         if (regenerating()) {
             std::filesystem::create_directories(golden_folder);
@@ -185,32 +170,11 @@ protected:
                       << std::filesystem::absolute(written);
     }
 
-    GlStage stage{window_width, window_height};  // first in, last out
+    GlWindow stage{window_width, window_height};  // first in, last out
     GameContext context;
     Game* game = nullptr;
     World* world = nullptr;
 };
-
-// SHOOT held but for a rest of two seconds in every twenty; the mouse at
-// the bottom of the screen under the lowest enemy (sweeping when there is
-// none), so that shots hit, enemies explode and debris flies.
-void script(World& world, GameContext& context, int update) {
-    Input& input = *context.input;
-    const int second = update * step_ms / 1000;
-    input.keys[context.key_shoot] = second % 20 < 18;
-    Enemy* lowest = nullptr;
-    for (const auto& owned : WorldProbe::enemies(world)) {
-        Enemy* enemy = owned.get();
-        const float y = WorldProbe::position(*enemy).y;
-        if (!enemy->is_dead() && y > 0 && (!lowest || y > WorldProbe::position(*lowest).y))
-            lowest = enemy;
-    }
-    const int phase = update % 500;
-    input.mouse_position = {
-        static_cast<float>(40 + (phase < 250 ? phase : 500 - phase) * 560 / 250),
-        static_cast<float>(330 + update % 20)};
-    if (lowest) input.mouse_position.x = WorldProbe::position(*lowest).x;
-}
 
 TEST_F(GoldenFrames, TitleScreenWithAndWithoutTheHover) {
     context.input->mouse_position = {10, 10};
@@ -233,7 +197,7 @@ TEST_F(GoldenFrames, PlayScreenAtFixedPointsOfASeededRun) {
     for (const Checkpoint& checkpoint : play_checkpoints) {
         while (update < checkpoint.update) {
             ++update;
-            script(*world, context, update);
+            play_script(*world, context, update, step_ms);
             testing_advance_clock_ms(step_ms);
             quiet([&] { world->update(); });
             if (update == checkpoint.update) {

@@ -115,10 +115,8 @@ protected:
 
     // A pixel of the window, in logical pixels from the top-left.
     Rgb pixel(int x, int y) {
-        unsigned char rgba[4] = {};
-        glReadBuffer(GL_BACK);
-        glReadPixels(x, context.window_size.y - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return {rgba[0], rgba[1], rgba[2]};
+        const Rgba read = stage.image().at(x, y);
+        return {read.r, read.g, read.b};
     }
 
     void expect_button_at(int x, int y, const Rgb& colour) {
@@ -135,7 +133,7 @@ protected:
         EXPECT_EQ(black, pixel(320, 195));
     }
 
-    GlStage stage;
+    GlWindow stage{640, 360};
     GameContext context;
     Graphics* graphics = nullptr;  // the context's
     std::unique_ptr<Game> game;

@@ -130,7 +130,7 @@ protected:
         return bullet;
     }
 
-    GlStage stage;  // first in, last out: the textures die in its context
+    GlWindow stage{640, 360};  // first in, last out: the textures die in its context
     GameContext context;
     std::unique_ptr<Game> game;
     std::unique_ptr<World> world;

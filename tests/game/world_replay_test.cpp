@@ -1,12 +1,11 @@
 // The golden replay: three minutes of play from seed 3 in fixed 16 ms steps
-// with scripted mouse and SHOOT input, compared at fixed checkpoints with the
-// committed expectation in data/world_replay.txt. A checkpoint holds what
-// the player sees and hears then: the score texts' values, the ship, the
-// enemies, both sides' shots, explosions, sparks and stars (sums of their
-// places, sizes and colours) and the sounds played since the last one. The
-// first is taken before the first update, so the star field every first
-// game opens with is part of it. Any change to the game's behaviour, and
-// to where each of its random draws goes, shows here.
+// with the scripted player's mouse, SHOOT and button (play_script), compared at fixed checkpoints
+// with the committed expectation in data/world_replay.txt. A checkpoint holds what the player sees
+// and hears then: the score texts' values, the ship, the enemies, both sides' shots, explosions,
+// sparks and stars (sums of their places, sizes and colours) and the sounds played since the last
+// one. The first is taken before the first update, so the star field every first game opens with is
+// part of it. Any change to the game's behaviour, and to where each of its random draws goes, shows
+// here.
 //
 // After an intended change, regenerate the expectation and review its diff:
 //   QUILLFEN_REGENERATE_REPLAY=1 build/<dir>/tests/game/world_replay_test
@@ -25,36 +24,6 @@ const int checkpoint_every = 250;      // 4 s
 
 const std::filesystem::path expectation_path =
     std::filesystem::path(__FILE__).parent_path() / "data" / "world_replay.txt";
-
-// The script: SHOOT is held, except for a rest of two seconds in every
-// twenty, and the left button takes over for the third quarter of every
-// minute. The mouse follows an autopilot along the bottom of the screen,
-// under the lowest enemy on the screen (sweeping when there is none), so
-// that the ship scores and climbs the levels; for the last ten seconds it
-// flies into that enemy instead, so the ship rams, dies and hands over its
-// score.
-void script(World& world, Input& input, int update) {
-    const int second = update * step_ms / 1000;
-    const bool resting = second % 20 >= 18;
-    const bool button = second % 60 >= 30 && second % 60 < 45;
-    input.keys[32] = !resting && !button;
-    input.mouse_left = !resting && button;
-
-    Enemy* lowest = nullptr;
-    for (const std::unique_ptr<Enemy>& enemy : WorldProbe::enemies(world)) {
-        const float y = WorldProbe::position(*enemy).y;
-        if (!enemy->is_dead() && y > 0 && (!lowest || y > WorldProbe::position(*lowest).y))
-            lowest = enemy.get();
-    }
-    const int phase = update % 500;
-    Vec2f mouse{static_cast<float>(40 + (phase < 250 ? phase : 500 - phase) * 560 / 250),
-                static_cast<float>(330 + update % 20)};
-    if (lowest) {
-        mouse.x = WorldProbe::position(*lowest).x;
-        if (second >= 170) mouse.y = WorldProbe::position(*lowest).y;
-    }
-    input.mouse_position = mouse;
-}
 
 uint64_t fnv1a(uint64_t hash, const std::string& text) {
     for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -154,7 +123,7 @@ TEST_F(WorldReplay, ThreeMinutesFromSeedThreeMatchTheExpectation) {
     std::vector<std::string> sounds;
     capture.begin();
     for (int update = 1; update <= updates; ++update) {
-        script(*world, *context.input, update);
+        play_script(*world, context, update, step_ms);
         testing_advance_clock_ms(step_ms);
         world->update();
         world->draw();

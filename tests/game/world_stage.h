@@ -1,7 +1,8 @@
 // The play screen on a test stage, shared by its tests and its benchmark: a
-// window with a GL context, a Graphics store holding the textures the play
-// screen asks for at the sizes of the game's art, and a probe that reaches
-// inside World, Player and Enemy (it is their friend).
+// Graphics store holding the textures the play screen asks for at the sizes
+// of the game's art (drawn in a GlWindow's context), a probe that reaches
+// inside World, Player and Enemy (it is their friend), and the scripted
+// player of the seeded runs.
 #pragma once
 
 #include "core/Math.h"
@@ -11,13 +12,12 @@
 #include "game/GameContext.h"
 #include "game/Player.h"
 #include "game/World.h"
-#include "graphics/GlSetup.h"
 #include "graphics/Graphics.h"
+#include "platform/Input.h"
+#include "tests/graphics/GlWindow.h"
 
-#include <GL/glew.h>
 #include <lodepng.h>
 #include <unistd.h>
-#include <windows.h>
 
 #include <filesystem>
 #include <memory>
@@ -98,53 +98,6 @@ inline const PlayTexture play_textures[] = {
 
 inline const char* const font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
-inline LRESULT CALLBACK stage_window_procedure(HWND window, UINT message, WPARAM wparam,
-                                               LPARAM lparam) {
-    return DefWindowProcA(window, message, wparam, lparam);
-}
-
-// A window of width x height client pixels with the game thread's pixel
-// format and fixed OpenGL state (graphics/GlSetup.h) and a GL context current
-// on this thread for the stage's life.
-class GlStage {
-public:
-    explicit GlStage(int width = 640, int height = 360) {
-        WNDCLASSEXA window_class{};
-        window_class.cbSize = sizeof window_class;
-        window_class.lpfnWndProc = stage_window_procedure;
-        window_class.hInstance = GetModuleHandleA(nullptr);
-        window_class.lpszClassName = "world_stage";
-        RegisterClassExA(&window_class);  // fails harmlessly for a second stage
-        window = CreateWindowExA(0, "world_stage", "world stage", WS_POPUP | WS_VISIBLE, 0, 0,
-                                 width, height, nullptr, nullptr, window_class.hInstance, nullptr);
-        if (!window) return;
-        dc = GetDC(window);
-        if (!set_pixel_format(dc)) return;
-        context = wglCreateContext(dc);
-        if (!wglMakeCurrent(dc, context)) return;
-        set_fixed_gl_state();
-        glewExperimental = GL_TRUE;
-        if (glewInit() != GLEW_OK) return;
-        ok = true;
-    }
-    ~GlStage() {
-        wglMakeCurrent(nullptr, nullptr);
-        if (context) wglDeleteContext(context);
-        if (dc) ReleaseDC(window, dc);
-        if (window) DestroyWindow(window);
-    }
-    GlStage(const GlStage&) = delete;
-    GlStage& operator=(const GlStage&) = delete;
-
-    bool ready() const { return ok; }
-
-private:
-    HWND window = nullptr;
-    HDC dc = nullptr;
-    HGLRC context = nullptr;
-    bool ok = false;
-};
-
 // A store holding every texture of play_textures except the ones named in
 // leave_out, and the font "lucon". PNG files are made in a scratch folder.
 inline std::unique_ptr<Graphics> make_graphics(const std::set<std::string>& leave_out = {}) {
@@ -168,4 +121,36 @@ inline std::unique_ptr<Graphics> make_graphics(const std::set<std::string>& leav
     graphics->import_truetype(font_path, "lucon", 20);
     std::filesystem::remove_all(folder);
     return graphics;
+}
+
+// The scripted player of the seeded runs (the golden frames, the golden
+// replay), for the given update of steps of step_ms. SHOOT is held, except
+// for a rest of two seconds in every twenty, and the left button takes over
+// for the third quarter of every minute. The mouse follows an autopilot
+// along the bottom of the screen, under the lowest enemy on the screen
+// (sweeping when there is none), so that the ship scores and climbs the
+// levels; from the 170th second on it flies into that enemy instead, so the
+// ship rams, dies and hands over its score.
+inline void play_script(World& world, GameContext& context, int update, int step_ms) {
+    Input& input = *context.input;
+    const int second = update * step_ms / 1000;
+    const bool resting = second % 20 >= 18;
+    const bool button = second % 60 >= 30 && second % 60 < 45;
+    input.keys[context.key_shoot] = !resting && !button;
+    input.mouse_left = !resting && button;
+
+    Enemy* lowest = nullptr;
+    for (const std::unique_ptr<Enemy>& enemy : WorldProbe::enemies(world)) {
+        const float y = WorldProbe::position(*enemy).y;
+        if (!enemy->is_dead() && y > 0 && (!lowest || y > WorldProbe::position(*lowest).y))
+            lowest = enemy.get();
+    }
+    const int phase = update % 500;
+    Vec2f mouse{static_cast<float>(40 + (phase < 250 ? phase : 500 - phase) * 560 / 250),
+                static_cast<float>(330 + update % 20)};
+    if (lowest) {
+        mouse.x = WorldProbe::position(*lowest).x;
+        if (second >= 170) mouse.y = WorldProbe::position(*lowest).y;
+    }
+    input.mouse_position = mouse;
 }

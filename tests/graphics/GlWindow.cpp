@@ -19,6 +19,13 @@ std::ostream& operator<<(std::ostream& stream, const Rgba& pixel) {
                   << int(pixel.a) << ")";
 }
 
+std::vector<unsigned char> Image::bytes() const {
+    std::vector<unsigned char> out;
+    out.reserve(pixels.size() * 4);
+    for (const Rgba& pixel : pixels) out.insert(out.end(), {pixel.r, pixel.g, pixel.b, pixel.a});
+    return out;
+}
+
 GlWindow::GlWindow(int width, int height) : client_width(width), client_height(height) {
     // One registration per process serves every window of the test.
     static const ATOM registered = [] {

@@ -29,6 +29,9 @@ struct Image {
     int height = 0;
     std::vector<Rgba> pixels;
     Rgba at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // Four bytes a pixel (R, G, B, A), rows from the top down, as a PNG
+    // holds them.
+    std::vector<unsigned char> bytes() const;
     bool operator==(const Image&) const = default;
 };
 
