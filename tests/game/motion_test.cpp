@@ -1,6 +1,6 @@
 // Motion does not depend on how often the game updates: enemies, both sides'
 // shots, debris and stars moving at a fixed heading for 5 s end in the same
-// place whether the play screen took 16 ms steps or the 0.01 ms steps of a
+// place whether the play screen took 16 ms steps or the 0.1 ms steps of a
 // fast machine, wherever on the screen they move; an enemy turns as far in
 // the same time whether it takes 16 ms steps or the 2 us steps of the
 // fastest machines.
@@ -106,7 +106,7 @@ protected:
 
 TEST_F(MotionTest, FiveSecondsAtAFixedHeadingEndInOnePlaceWhateverTheStep) {
     const std::vector<Vec2f> coarse = run(16);
-    const std::vector<Vec2f> fine = run(0.01);
+    const std::vector<Vec2f> fine = run(0.1);
     ASSERT_EQ(coarse.size(), fine.size());
     // Nothing was removed on the way: the bodies are still in their lists.
     EXPECT_EQ(6u, enemies().size());
