@@ -40,6 +40,7 @@ Enemy::Enemy(GameContext* game_context, World* owner, const EnemyType* kind)
                              static_cast<float>(int64_t{context->resolution.x} + spawn_margin)),
                 -spawn_margin};
     heading = downward_headings.draw();
+    exact_heading = heading;
     dead = 0;
     health = type->max_health;
     sprite.set_texture(type->texture);
@@ -61,10 +62,10 @@ void Enemy::update() {
     const float w = type->size.x;
     if (position.x - w < 0 || position.x + w > width) {
         const Vec2f bottom_centre{static_cast<float>(context->resolution.x / 2), height};
-        heading =
-            approach(heading, angle_between(position, bottom_centre), steer_back_factor * turn);
+        turn_towards(heading, exact_heading, angle_between(position, bottom_centre),
+                     steer_back_factor * turn);
     } else {
-        heading = approach(heading, target_heading, turn);
+        turn_towards(heading, exact_heading, target_heading, turn);
     }
 
     move_along(position, exact_position, heading, dt * type->speed);

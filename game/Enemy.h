@@ -44,7 +44,8 @@ private:
     Timer frame_timer;          // its lap is the enemy's own time step
     Timer fire_timer;
     Timer flash_timer;
-    float heading = 0;  // degrees, 180 straight down
+    float heading = 0;         // degrees, 180 straight down
+    double exact_heading = 0;  // where the turns add up
     float target_heading = 0;
     Timer wander_timer;
     uint8_t dead = 0;

@@ -6,6 +6,19 @@
 #include "game/World.h"
 #include "platform/Input.h"
 
+#include <malloc.h>
+
+namespace {
+
+// Set before main, so before any thread starts: every thread shares one
+// allocator arena. The sound threads come and go with every stream and
+// output, the renderer's and the layer's run beside them, and each would
+// otherwise take an arena of its own, whose freed memory stays with it: a
+// long session grew by megabytes that way.
+const int one_arena = mallopt(M_ARENA_MAX, 1);
+
+}  // namespace
+
 Game::Game(GameContext* game_context) : context(game_context) {
     context->sound->play_sound("music");
 }
@@ -21,7 +34,13 @@ void Game::update() {
 
     if (state == title_screen) {
         if (!menu) menu = std::make_unique<Menu>(context);
-        world.reset();
+        if (world) {
+            world.reset();
+            // Minutes of play free their memory in many small pieces, which
+            // the allocator keeps in its free lists: the whole pages of it
+            // go back to the system here.
+            malloc_trim(0);
+        }
         menu->update();
         // Exit needs nothing here: the main loop ends on the quit request.
         if (menu->result() == Menu::start_chosen) state = play_screen;

@@ -456,6 +456,7 @@ Image make_button(const std::string& word) {
 
 constexpr int kRate = 44100;
 constexpr double kTau = 6.283185307179586;
+constexpr double kOffsetCutoff = 20.0;  // Hz
 
 struct Track {
     std::vector<float> left, right;
@@ -472,9 +473,11 @@ struct Track {
     }
     void add_mono(size_t i, float v) { add(i, v, v); }
 
-    // Scales to the given peak and ramps the last 3 ms to silence so the
-    // end never clicks.
+    // Takes out any constant offset, scales to the given peak and ramps the
+    // last 3 ms to silence so the end never clicks.
     void normalise(float peak) {
+        remove_offset(left);
+        remove_offset(right);
         float highest = 0.0f;
         for (size_t i = 0; i < length(); ++i)
             highest = std::max({highest, std::fabs(left[i]), std::fabs(right[i])});
@@ -486,6 +489,23 @@ struct Track {
             if (from_end < ramp) g *= float(from_end) / float(ramp);
             left[i] *= g;
             right[i] *= g;
+        }
+    }
+
+private:
+    // A pulse wave of uneven duty, or notes of such waves coming and going,
+    // carry a constant offset that takes the player's mix off centre and
+    // eats its headroom. A one-pole high-pass far below anything audible
+    // (20 Hz) lets it settle to 0 within a few milliseconds of every change.
+    static void remove_offset(std::vector<float>& samples) {
+        const double keep = std::exp(-kTau * kOffsetCutoff / kRate);
+        double previous_in = 0;
+        double previous_out = 0;
+        for (float& sample : samples) {
+            const double out = sample - previous_in + keep * previous_out;
+            previous_in = sample;
+            previous_out = out;
+            sample = float(out);
         }
     }
 };

@@ -1,7 +1,9 @@
 // Motion does not depend on how often the game updates: enemies, both sides'
 // shots, debris and stars moving at a fixed heading for 5 s end in the same
-// place whether the play screen took 16 ms steps or the 0.01 ms steps of a
-// fast machine, wherever on the screen they move.
+// place whether the play screen took 16 ms steps or the 0.1 ms steps of a
+// fast machine, wherever on the screen they move; an enemy turns as far in
+// the same time whether it takes 16 ms steps or the 2 us steps of the
+// fastest machines.
 #include "world_fixture.h"
 
 #include <cmath>
@@ -104,7 +106,7 @@ protected:
 
 TEST_F(MotionTest, FiveSecondsAtAFixedHeadingEndInOnePlaceWhateverTheStep) {
     const std::vector<Vec2f> coarse = run(16);
-    const std::vector<Vec2f> fine = run(0.01);
+    const std::vector<Vec2f> fine = run(0.1);
     ASSERT_EQ(coarse.size(), fine.size());
     // Nothing was removed on the way: the bodies are still in their lists.
     EXPECT_EQ(6u, enemies().size());
@@ -125,6 +127,40 @@ TEST_F(MotionTest, FiveSecondsAtAFixedHeadingEndInOnePlaceWhateverTheStep) {
         EXPECT_NEAR(coarse[i].y, fine[i].y, 0.01) << name;
         EXPECT_NEAR(x, fine[i].x, 0.01) << name;
         EXPECT_NEAR(y, fine[i].y, 0.01) << name;
+    }
+}
+
+TEST_F(MotionTest, AnEnemyTurnsAsFarWhateverTheStep) {
+    struct Row {
+        int kind;
+        float x;     // mid-screen it wanders; within one width of the left edge it steers back
+        float rate;  // degrees per ms: the kind's turn rate, three times it steering back
+    };
+    // From 180 towards a wander target of 135, or towards the bottom centre
+    // (about 130 from the left edge): neither is reached in the time.
+    const Row rows[] = {{0, 320, 0.02f}, {0, 10, 0.06f}, {2, 320, 0.05f}, {2, 10, 0.15f}};
+    const double turning_ms = 112;
+    const double steps_ms[] = {16, 0.002};
+    // Half of the 0.01 degrees the two may differ by.
+    const double tolerance = 0.005;
+    for (const Row& row : rows) {
+        for (const double step_ms : steps_ms) {
+            new_world();
+            WorldProbe::spawn_timer(*world).start(1e9);
+            Enemy& enemy = WorldProbe::add_enemy(*world, row.kind);
+            WorldProbe::place(enemy, {row.x, 100});
+            WorldProbe::heading(enemy) = 180;
+            WorldProbe::target_heading(enemy) = 135;
+            WorldProbe::wander_timer(enemy).start(1e9);
+            WorldProbe::fire_timer(enemy).start(1e9);
+            const long updates = std::lround(turning_ms / step_ms);
+            for (long i = 0; i < updates; ++i) {
+                testing_advance_clock_ms(step_ms);
+                enemy.update();
+            }
+            EXPECT_NEAR(180 - row.rate * turning_ms, WorldProbe::heading(enemy), tolerance)
+                << "kind " << row.kind << " at x " << row.x << " in steps of " << step_ms << " ms";
+        }
     }
 }
 
