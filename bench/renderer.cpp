@@ -24,7 +24,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -369,6 +368,9 @@ private:
     bool ok = false;
 };
 
+// The window the Renderer's cases draw on (made by main).
+GlWindow* gl_window = nullptr;
+
 // The Renderer's frame of the sprites, read back from the window.
 Image renderer_image(const std::vector<Sprite>& sprites) {
     Renderer renderer;
@@ -377,15 +379,7 @@ Image renderer_image(const std::vector<Sprite>& sprites) {
     begin_window_frame();
     renderer.render();
     renderer.clear();
-    Image image{window_width, window_height,
-                std::vector<Rgba>(static_cast<size_t>(window_width) * window_height)};
-    std::vector<Rgba> rows(image.pixels.size());
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, window_width, window_height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < window_height; ++y)
-        std::copy_n(rows.begin() + static_cast<ptrdiff_t>(window_height - 1 - y) * window_width,
-                    window_width, image.pixels.begin() + static_cast<ptrdiff_t>(y) * window_width);
-    return image;
+    return gl_window->image();
 }
 
 void sdl_renderer_sprites(benchmark::State& state) {
@@ -516,6 +510,7 @@ int main(int argc, char** argv) {
         std::cout << "No OpenGL window (run under xvfb-run).\n";
         return 1;
     }
+    gl_window = gl.get();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_table();
