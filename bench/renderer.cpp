@@ -9,23 +9,28 @@
 // glBegin/glEnd and one translation per sprite with texturing switched on
 // once (the least a Renderer must match), and every quad in one
 // glBegin/glEnd with the vertices placed on the CPU (what batching can
-// reach). Each case reports wall time and the drawing thread's CPU time per
-// frame, as the median of the repetitions, and the minor page faults per
-// frame of the drawing thread (the driver's heap churn) and of the whole
-// process (with the rasteriser threads, noisier); after the runs a table gives
-// the Renderer's times as ratios to both references, and how many sprites
-// fit in a 60 Hz frame.
+// reach). SDL2's own renderer (its OpenGL driver, batching on) draws the
+// plain scene as a peer would: SDL_RenderCopy into a 640 x 360 target
+// texture, stretched onto a window of its own, with the Renderer's blending;
+// its first frame must equal the Renderer's byte for byte. Each case reports wall time and the
+// drawing thread's CPU time per frame, as the median of the repetitions, and the minor page faults
+// per frame of the drawing thread (the driver's heap churn) and of the whole process (with the
+// rasteriser threads, noisier); after the runs a table gives the Renderer's times as ratios to both
+// references, and how many sprites fit in a 60 Hz frame.
 #include "graphics/Renderer.h"
 #include "tests/graphics/GlWindow.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -279,6 +284,128 @@ void reference_sprites(benchmark::State& state, bool turned, bool batched) {
     });
 }
 
+// SDL2's renderer on a window and GL context of its own. The GL context
+// current before it was made is current again when it goes.
+class SdlReference {
+public:
+    SdlReference()
+        : previous_window(SDL_GL_GetCurrentWindow()), previous_context(SDL_GL_GetCurrentContext()) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        window = SDL_CreateWindow("SDL2 renderer", 0, 0, window_width, window_height,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
+        if (window == nullptr) return;
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer == nullptr) return;
+        target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
+                                   logical.x, logical.y);
+        disc = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                 sprite_side, sprite_side);
+        if (target == nullptr || disc == nullptr) return;
+        const std::vector<uint8_t> pixels = disc_pixels();
+        SDL_UpdateTexture(disc, nullptr, pixels.data(), sprite_side * 4);
+        // The Renderer's blending: sprites over the target with alpha adding
+        // up, the target premultiplied over the window.
+        SDL_SetTextureBlendMode(
+            disc, SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA,
+                                             SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                             SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                             SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD));
+        SDL_SetTextureBlendMode(
+            target,
+            SDL_ComposeCustomBlendMode(
+                SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
+        ok = true;
+    }
+    ~SdlReference() {
+        if (disc) SDL_DestroyTexture(disc);
+        if (target) SDL_DestroyTexture(target);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_GL_MakeCurrent(previous_window, previous_context);
+    }
+    SdlReference(const SdlReference&) = delete;
+    SdlReference& operator=(const SdlReference&) = delete;
+
+    bool ready() const { return ok; }
+
+    // One frame of the sprites (unrotated), finished with glFinish.
+    void frame(const std::vector<Sprite>& sprites) {
+        SDL_SetRenderTarget(renderer, target);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+        SDL_RenderClear(renderer);
+        for (const Sprite& sprite : sprites) {
+            const SDL_Rect to{static_cast<int>(sprite.position().x),
+                              static_cast<int>(sprite.position().y), sprite_side, sprite_side};
+            SDL_RenderCopy(renderer, disc, nullptr, &to);
+        }
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, target, nullptr, nullptr);
+        SDL_RenderFlush(renderer);
+        glFinish();
+    }
+
+    // The window as the last frame left it, top row first.
+    Image image() const {
+        Image image{window_width, window_height,
+                    std::vector<Rgba>(static_cast<size_t>(window_width) * window_height)};
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, image.pixels.data(),
+                             window_width * 4);
+        return image;
+    }
+
+private:
+    SDL_Window* previous_window;
+    SDL_GLContext previous_context;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;
+    SDL_Texture* disc = nullptr;
+    bool ok = false;
+};
+
+// The window the Renderer's cases draw on (made by main).
+GlWindow* gl_window = nullptr;
+
+// The Renderer's frame of the sprites, read back from the window.
+Image renderer_image(const std::vector<Sprite>& sprites) {
+    Renderer renderer;
+    fit(renderer);
+    for (const Sprite& sprite : sprites) renderer.draw(sprite);
+    begin_window_frame();
+    renderer.render();
+    renderer.clear();
+    return gl_window->image();
+}
+
+void sdl_renderer_sprites(benchmark::State& state) {
+    Texture texture;
+    texture.load(disc_pixels(), Vec2i{sprite_side, sprite_side}, false);
+    const std::vector<Sprite> sprites = scene(texture, static_cast<int>(state.range(0)), false);
+    const Image own = renderer_image(sprites);
+    SdlReference reference;
+    if (!reference.ready()) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    reference.frame(sprites);
+    const Image theirs = reference.image();
+    const auto differing =
+        std::inner_product(own.pixels.begin(), own.pixels.end(), theirs.pixels.begin(), size_t{0},
+                           std::plus<>(), std::not_equal_to<>());
+    if (differing != 0) {
+        state.SkipWithError(
+            ("its frame differs from the Renderer's in " + std::to_string(differing) + " pixels")
+                .c_str());
+        return;
+    }
+    measure(state, [&] { reference.frame(sprites); });
+}
+
 void sprite_counts(benchmark::internal::Benchmark* b) {
     // 0 gives the fixed cost of a frame: clearing, compositing, finishing.
     b->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -287,6 +414,7 @@ void sprite_counts(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(renderer_sprites, plain, false)->Apply(sprite_counts);
 BENCHMARK_CAPTURE(reference_sprites, per_sprite_plain, false, false)->Apply(sprite_counts);
 BENCHMARK_CAPTURE(reference_sprites, batched_plain, false, true)->Apply(sprite_counts);
+BENCHMARK(sdl_renderer_sprites)->Apply(sprite_counts);
 BENCHMARK_CAPTURE(renderer_sprites, turned, true)->Apply(sprite_counts);
 BENCHMARK_CAPTURE(reference_sprites, per_sprite_turned, true, false)->Apply(sprite_counts);
 BENCHMARK_CAPTURE(reference_sprites, batched_turned, true, true)->Apply(sprite_counts);
@@ -314,10 +442,11 @@ public:
 
     void print_table() const {
         std::printf(
-            "\nRenderer against the plain-GL references (medians; ratio = Renderer / "
-            "reference, below 1 is faster)\n");
-        std::printf("%-8s %6s %9s %9s %11s %11s %11s %11s %8s\n", "scene", "N", "wall ms", "cpu ms",
-                    "wall/ref1", "cpu/ref1", "wall/batch", "cpu/batch", "fit 60Hz");
+            "\nRenderer against the plain-GL references and SDL2's renderer (medians; ratio = "
+            "Renderer / reference, below 1 is faster)\n");
+        std::printf("%-8s %6s %9s %9s %11s %11s %11s %11s %9s %9s %8s\n", "scene", "N", "wall ms",
+                    "cpu ms", "wall/ref1", "cpu/ref1", "wall/batch", "cpu/batch", "wall/sdl",
+                    "cpu/sdl", "fit 60Hz");
         for (const char* scene_name : {"plain", "turned"})
             for (const int n : {1000, 5000}) {
                 const Figures* own = find("renderer_sprites/", scene_name, n);
@@ -328,10 +457,19 @@ public:
                 // Fixed cost from the empty frame, the rest shared by the sprites.
                 const double fixed = empty ? empty->wall_ms : 0;
                 const double fit = (frame_budget_ms - fixed) / ((own->wall_ms - fixed) / n);
-                std::printf("%-8s %6d %9.2f %9.2f %11.2f %11.2f %11.2f %11.2f %8.0f\n", scene_name,
-                            n, own->wall_ms, own->cpu_ms, own->wall_ms / per->wall_ms,
+                // SDL2's renderer draws the plain scene only.
+                const Figures* sdl = find("sdl_renderer_sprites", "", n);
+                const bool has_sdl = sdl && std::string(scene_name) == "plain";
+                std::printf("%-8s %6d %9.2f %9.2f %11.2f %11.2f %11.2f %11.2f ", scene_name, n,
+                            own->wall_ms, own->cpu_ms, own->wall_ms / per->wall_ms,
                             own->cpu_ms / per->cpu_ms, own->wall_ms / batch->wall_ms,
-                            own->cpu_ms / batch->cpu_ms, fit);
+                            own->cpu_ms / batch->cpu_ms);
+                if (has_sdl)
+                    std::printf("%9.2f %9.2f ", own->wall_ms / sdl->wall_ms,
+                                own->cpu_ms / sdl->cpu_ms);
+                else
+                    std::printf("%9s %9s ", "-", "-");
+                std::printf("%8.0f\n", fit);
             }
         for (const char* scene_name : {"plain", "turned"})
             for (const char* kind : {"per_sprite_", "batched_"}) {
@@ -372,6 +510,7 @@ int main(int argc, char** argv) {
         std::cout << "No OpenGL window (run under xvfb-run).\n";
         return 1;
     }
+    gl_window = gl.get();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_table();

@@ -1,17 +1,25 @@
 // Launch to first presented frame of the built program, started from its
-// run folder as scripts/play starts it (run under Xvfb). Each iteration
-// starts a new process with the probe preloaded, waits for the probe's note
-// of the first swap, then ends the process.
+// run folder as scripts/play starts it, and of its floor (the same start
+// with a game thread that only makes the OpenGL context and presents one
+// frame); run under Xvfb. Each iteration starts the floor and then the
+// game, each a new process with the probe preloaded, waits for the probe's
+// note of the first swap, then ends the process. The iteration's time is
+// the game's; the floor's median and the ratio of the medians are the
+// counters, and a last line repeats them.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,42 +29,74 @@ int64_t monotonic_nanoseconds() {
     return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 
-void launch_to_first_frame(benchmark::State& state) {
-    const std::string program = QUILLFEN_PROGRAM;
+// Seconds from launching program in its own folder to its first presented
+// frame; nothing when it presented none.
+std::optional<double> launch_to_first_frame(const std::string& program) {
     const std::string folder = program.substr(0, program.rfind('/'));
-    for (auto _ : state) {
-        int pipe_ends[2];
-        if (pipe(pipe_ends) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const int64_t launched = monotonic_nanoseconds();
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipe_ends[0]);
-            if (chdir(folder.c_str()) != 0) _exit(127);
-            setenv("LD_PRELOAD", QUILLFEN_STARTUP_PROBE, 1);
-            setenv("QUILLFEN_STARTUP_FD", std::to_string(pipe_ends[1]).c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 0);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipe_ends[1]);
-        int64_t presented = 0;
-        const bool noted = read(pipe_ends[0], &presented, sizeof presented) == sizeof presented;
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return std::nullopt;
+    const int64_t launched = monotonic_nanoseconds();
+    const pid_t child = fork();
+    if (child == 0) {
         close(pipe_ends[0]);
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        if (!noted) {
-            state.SkipWithError("the program presented no frame (is DISPLAY set?)");
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        setenv("LD_PRELOAD", QUILLFEN_STARTUP_PROBE, 1);
+        setenv("QUILLFEN_STARTUP_FD", std::to_string(pipe_ends[1]).c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    int64_t presented = 0;
+    const bool noted = read(pipe_ends[0], &presented, sizeof presented) == sizeof presented;
+    close(pipe_ends[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (!noted) return std::nullopt;
+    return static_cast<double>(presented - launched) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The last run's medians, in milliseconds, for the closing line.
+double game_ms = 0;
+double floor_ms = 0;
+
+void game_against_floor(benchmark::State& state) {
+    std::vector<double> games;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        // Interleaved, so a busy moment weighs on both alike.
+        const std::optional<double> floor = launch_to_first_frame(QUILLFEN_STARTUP_FLOOR);
+        const std::optional<double> game = launch_to_first_frame(QUILLFEN_PROGRAM);
+        if (!floor || !game) {
+            state.SkipWithError("a program presented no frame (is DISPLAY set?)");
             return;
         }
-        state.SetIterationTime(static_cast<double>(presented - launched) * 1e-9);
+        floors.push_back(*floor);
+        games.push_back(*game);
+        state.SetIterationTime(*game);
     }
+    game_ms = median(games) * 1e3;
+    floor_ms = median(floors) * 1e3;
+    state.counters["floor ms"] = floor_ms;
+    state.counters["game/floor"] = game_ms / floor_ms;
 }
 
 }  // namespace
 
-BENCHMARK(launch_to_first_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(game_against_floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (floor_ms > 0)
+        std::printf("launch to first frame, medians: game %.1f ms, floor %.1f ms, ratio %.2f\n",
+                    game_ms, floor_ms, game_ms / floor_ms);
+    return 0;
+}

@@ -1,13 +1,12 @@
 #include "graphics/Renderer.h"
 
+#include "graphics/VertexPlacement.h"
+
 #include <GL/glew.h>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <iostream>
 #include <memory>
-#include <numbers>
 #include <utility>
 
 namespace {
@@ -18,23 +17,8 @@ constexpr float most_segments = 100000.0f;
 
 void colour_of(const Vec4f& c) { glColor4f(c.r, c.g, c.b, c.a); }
 
-// Where a w x h quad whose top-left corner is at position goes: the model
-// view moves to pivot and turns there by rotation (a rotated quad turns
-// about its centre); corner is the quad's top-left corner in the moved
-// coordinates.
-struct QuadPlacement {
-    Vec2f pivot;
-    float rotation;
-    Vec2f corner;
-};
-
-QuadPlacement placement_of(const Vec2f& position, float w, float h, float rotation) {
-    if (rotation == 0) return {position, 0, Vec2f{0, 0}};
-    return {Vec2f{position.x + w / 2, position.y + h / 2}, rotation, Vec2f{-w / 2, -h / 2}};
-}
-
 // Moves GL's model view to the quad's placement. Returns its corner.
-Vec2f place_quad(const Vec2f& position, float w, float h, float rotation) {
+Vec2f move_model_view(const Vec2f& position, float w, float h, float rotation) {
     const QuadPlacement placement = placement_of(position, w, h, rotation);
     glTranslatef(placement.pivot.x, placement.pivot.y, 0);
     if (placement.rotation != 0) glRotatef(placement.rotation, 0, 0, 1);
@@ -52,11 +36,10 @@ Vec2f place_quad(const Vec2f& position, float w, float h, float rotation) {
 //
 // Not one pixel may change, so the rasteriser must receive the very
 // vertices that drawing each Sprite alone under its own matrices gives:
-// - A batched Sprite's corners are placed here with the float operations,
-//   in the order, of GL's fixed-function path (the projection times the
-//   model view as an affine product, then per vertex a multiply and three
-//   multiply-adds, each rounded), and handed over under identity matrices,
-//   which pass them through unchanged.
+// - A batched Sprite's corners are placed on the CPU with the float
+//   operations, in the order, of GL's fixed-function path
+//   (VertexPlacement.cpp), and handed over under identity matrices, which
+//   pass them through unchanged.
 // - A quad that crosses the edge of the view goes to the driver's clipper,
 //   which may cut it into other triangles than an unclipped quad's; drawing
 //   the two kinds in one draw has moved pixels where texel edges fall on
@@ -69,8 +52,7 @@ public:
     explicit Pass(std::vector<float>& storage) : run(storage) {
         run.clear();
         glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
-        placing =
-            projection[3] == 0 && projection[7] == 0 && projection[11] == 0 && projection[15] == 1;
+        placing = placeable(projection);
     }
 
     // Places a w x h quad at position, turned by rotation, and queues it in
@@ -80,28 +62,9 @@ public:
     bool batch_quad(GLuint texture, const Vec4f& c, const Vec2f& position, float w, float h,
                     float rotation, const Vec4f& texture_rect) {
         if (!placing) return false;
-        // The model view place_quad would make.
-        const QuadPlacement placement = placement_of(position, w, h, rotation);
-        Matrix model_view = translation(placement.pivot.x, placement.pivot.y);
-        if (placement.rotation != 0)
-            model_view = affine_product(model_view, turn(placement.rotation));
-        const Matrix m = affine_product(projection, model_view);
-        const float x0 = placement.corner.x;
-        const float y0 = placement.corner.y;
-        const float tx = texture_rect.x1;
-        const float ty = texture_rect.y1;
-        const float tw = texture_rect.x2;
-        const float th = texture_rect.y2;
-        // The texture's top-left (tx, ty) lands on the quad's top-left corner.
-        const Corner corners[4] = {
-            {transform(m, x0, y0 + h), tx, ty + th},
-            {transform(m, x0 + w, y0 + h), tx + tw, ty + th},
-            {transform(m, x0 + w, y0), tx + tw, ty},
-            {transform(m, x0, y0), tx, ty},
-        };
-        if (beyond_an_edge(corners)) return true;
-        for (const Corner& corner : corners)
-            if (!inside(corner.at)) return false;
+        const PlacedQuad quad = place_quad(projection, position, w, h, rotation, texture_rect);
+        if (quad.where == PlacedQuad::beyond) return true;
+        if (quad.where == PlacedQuad::crossing) return false;
         if (!placed) {
             end_run();
             glMatrixMode(GL_PROJECTION);
@@ -115,7 +78,7 @@ public:
         texturing(true);
         bind(texture);
         colour(c);
-        for (const Corner& corner : corners)
+        for (const PlacedCorner& corner : quad.corners)
             run.insert(run.end(), {corner.s, corner.t, corner.at.x, corner.at.y, corner.at.z});
         return true;
     }
@@ -131,7 +94,7 @@ public:
         colour(c);
         glLoadIdentity();
         moved = true;
-        return place_quad(position, w, h, rotation);
+        return move_model_view(position, w, h, rotation);
     }
 
     // Before any GL call of a Shape: its vertices are where it says.
@@ -162,79 +125,6 @@ public:
     }
 
 private:
-    // A column-major 4 x 4 matrix, as GL holds it.
-    using Matrix = std::array<float, 16>;
-
-    struct Corner {
-        Vec3f at;  // clip coordinates (w is 1)
-        float s;
-        float t;
-    };
-
-    // GL's translation of the identity by (x, y, 0).
-    static Matrix translation(float x, float y) {
-        Matrix m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        for (int i = 0; i < 4; ++i) m[12 + i] = m[i] * x + m[4 + i] * y + m[8 + i] * 0 + m[12 + i];
-        return m;
-    }
-
-    // GL's rotation of the identity by degrees about the z axis, its angle
-    // converted to radians in double.
-    static Matrix turn(float degrees) {
-        const float radians = static_cast<float>(degrees * std::numbers::pi / 180.0);
-        const float s = std::sin(radians);
-        const float c = std::cos(radians);
-        return Matrix{c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    }
-
-    // GL's product a x b of two matrices whose bottom rows are 0 0 0 1.
-    static Matrix affine_product(const Matrix& a, const Matrix& b) {
-        Matrix p{};
-        for (int i = 0; i < 3; ++i) {
-            const float a0 = a[i];
-            const float a1 = a[4 + i];
-            const float a2 = a[8 + i];
-            const float a3 = a[12 + i];
-            for (int j = 0; j < 3; ++j)
-                p[4 * j + i] = a0 * b[4 * j] + a1 * b[4 * j + 1] + a2 * b[4 * j + 2];
-            p[12 + i] = a0 * b[12] + a1 * b[13] + a2 * b[14] + a3;
-        }
-        p[15] = 1;
-        return p;
-    }
-
-    // The vertex (x, y, 0, 1) through m as GL's vertex program takes it:
-    // one product per column, added in turn, each step rounded to float.
-    static Vec3f transform(const Matrix& m, float x, float y) {
-        float out[3];
-        for (int i = 0; i < 3; ++i) {
-            float sum = x * m[i];
-            sum = y * m[4 + i] + sum;
-            sum = 0.0f * m[8 + i] + sum;
-            sum = 1.0f * m[12 + i] + sum;
-            out[i] = sum;
-        }
-        return Vec3f{out[0], out[1], out[2]};
-    }
-
-    // Strictly within the view, where no clipping can touch a vertex (NaN
-    // is not).
-    static bool inside(const Vec3f& v) {
-        return v.x > -1 && v.x < 1 && v.y > -1 && v.y < 1 && v.z >= -1 && v.z <= 1;
-    }
-
-    // Every corner past the same edge of the view (NaN is past none).
-    static bool beyond_an_edge(const Corner (&corners)[4]) {
-        auto all = [&](auto past) {
-            return std::all_of(std::begin(corners), std::end(corners),
-                               [&](const Corner& corner) { return past(corner.at); });
-        };
-        return all([](const Vec3f& v) { return v.x < -1; }) ||
-               all([](const Vec3f& v) { return v.x > 1; }) ||
-               all([](const Vec3f& v) { return v.y < -1; }) ||
-               all([](const Vec3f& v) { return v.y > 1; });
-    }
-
     // GL places vertices again: the run drawn, its projection back.
     void unplace() {
         end_run();
@@ -277,7 +167,7 @@ private:
     static constexpr size_t floats_per_corner = 5;
 
     std::vector<float>& run;  // the placed quads not yet drawn
-    Matrix projection;
+    GlMatrix projection;
     bool placing = false;   // the projection is affine: quads can be placed here
     bool placed = false;    // GL's matrices are identity (its projection pushed)
     bool textured = false;  // GL_TEXTURE_2D is enabled
@@ -434,7 +324,7 @@ void Renderer::composite() {
     glEnable(GL_TEXTURE_2D);
     const float w = display_size_.x;
     const float h = display_size_.y;
-    const Vec2f corner = place_quad(position_, w, h, rotation_);
+    const Vec2f corner = move_model_view(position_, w, h, rotation_);
     const float x0 = corner.x;
     const float y0 = corner.y;
     colour_of(colour_);
