@@ -13,13 +13,15 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Each '=' of a line makes an entry holding about the whole line, so a line
-// of many '=' would make text quadratic in its length. The text one line may
-// make is bounded by this many times its length plus the allowance, and the
-// text the whole file may make by as many times its size plus one allowance
-// (else many short lines would each spend the allowance); an ordinary file
-// stays far below both.
-constexpr uint64_t text_per_byte = 8;
-constexpr uint64_t text_allowance = 4096;
+// of n '=' makes about n * n bytes of entries: a ruler of a few hundred '='
+// makes a few hundred KiB, a 10 MB line would make a petabyte. What one line
+// and what the whole file may make is therefore bounded, far above anything
+// written by hand; each entry also counts what the two maps spend on it, so
+// that many short entries are bounded alike. Past the bound the rest of the
+// line, or of the file, is ignored with one line.
+constexpr uint64_t line_entries_allowed = uint64_t{16} << 20;
+constexpr uint64_t file_entries_allowed = uint64_t{32} << 20;
+constexpr uint64_t cost_per_entry = 128;
 
 // The bytes [from, to) of text.
 String slice(const String& text, unsigned int from, unsigned int to) {
@@ -66,8 +68,7 @@ bool Config::load(const String& path) {
     if (!read_text_file(path, text)) return false;
     Section* current = nullptr;
     unsigned int line_number = 0;
-    const uint64_t file_text_allowed = text_per_byte * text.size() + text_allowance;
-    uint64_t file_text_made = 0;
+    uint64_t file_entries_made = 0;
     // A line ends at a line feed or a NUL; the text after the last one is a
     // line too, empty or not.
     const std::string_view ends("\n\0", 2);
@@ -79,8 +80,7 @@ bool Config::load(const String& path) {
         enum { plain, header, value } mode = plain;
         unsigned int length = line.size();
         unsigned int header_start = 0;
-        const uint64_t text_allowed = text_per_byte * length + text_allowance;
-        uint64_t text_made = 0;
+        uint64_t line_entries_made = 0;
         for (unsigned int p = 0; p < length; ++p) {
             char c = line.at(p);
             if (mode == plain && c == ';') break;
@@ -92,14 +92,15 @@ bool Config::load(const String& path) {
                 break;
             } else if (mode != header && c == '=') {
                 // Key and value together hold every byte of the line but this '='.
-                text_made += length - 1;
-                if (text_made > text_allowed) {
+                const uint64_t cost = length - 1 + cost_per_entry;
+                line_entries_made += cost;
+                if (line_entries_made > line_entries_allowed) {
                     std::cout << "[!] Config::load: line " << line_number << " of \"" << path
                               << "\" makes too many entries; the rest of it is ignored\n";
                     break;
                 }
-                file_text_made += length - 1;
-                if (file_text_made > file_text_allowed) {
+                file_entries_made += cost;
+                if (file_entries_made > file_entries_allowed) {
                     std::cout << "[!] Config::load: \"" << path
                               << "\" makes too many entries from line " << line_number
                               << " on; the rest of it is ignored\n";

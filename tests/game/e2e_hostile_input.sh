@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Hostile set-ups as a user or an attacker makes them, each in a scratch copy
 # of the run folder: a resolution far beyond what OpenGL can hold, a FIFO
-# where the ship's picture should be, and a 10 MB line of '=' in
-# "config.txt". The program must neither hang nor crash, must answer the
-# user within seconds, and must leave nothing running behind it.
+# where the ship's picture should be, a 10 MB line of '=' in "config.txt",
+# and ruler lines of '=' above the settings. The program must neither hang
+# nor crash, must answer the user within seconds, must keep its memory
+# small, and must leave nothing running behind it.
 # Usage: e2e_hostile_input.sh <quillfen in its run folder> <close tool>, on an X server of its own
 set -euo pipefail
 
@@ -38,6 +39,24 @@ expect_title_within() {
   fail "no title screen within $1 s of the launch"
 }
 
+# expect_small_peak: the program's peak resident memory is below 200 MiB
+# (not under a sanitizer, whose shadow memory counts too).
+expect_small_peak() {
+  ldd "$program" | grep -qE 'lib(a|t)san' && return 0
+  local peak_kib
+  peak_kib="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
+  [ -n "$peak_kib" ] || fail "no peak memory figure"
+  [ "$peak_kib" -lt $((200 * 1024)) ] || fail "peak resident memory $((peak_kib / 1024)) MiB"
+}
+
+# expect_quiet <lines>: at most that many lines on standard output and error
+# together.
+expect_quiet() {
+  local lines
+  lines=$(cat "$stdout_file" "$stderr_file" | wc -l)
+  [ "$lines" -le "$1" ] || fail "$lines lines of output"
+}
+
 # close_and_expect_exit [seconds]: the window manager's close request, then
 # a clean exit with code 0 within that many seconds (10 by default).
 close_and_expect_exit() {
@@ -70,7 +89,25 @@ echo >>"$scratch/config.txt"
 launched=$SECONDS
 start_game "$scratch"
 expect_title_within 5
+expect_small_peak
 close_and_expect_exit
+
+# Ruler lines of 80 '=' above the settings and the asset names, as people
+# decorate files: every setting is read, silently, and the title screen
+# shows at the window size "config.txt" gives.
+new_case ruler_lines
+ruler="$(printf '=%.0s' $(seq 80))"
+for file in config.txt config.txt factory.txt factory.txt factory.txt; do
+  sed -i "1i $ruler" "$scratch/$file"
+done
+launched=$SECONDS
+start_game "$scratch"
+expect_title_within 5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "a window of ${WIDTH}x$HEIGHT"
+expect_small_peak
+close_and_expect_exit
+expect_quiet 4
 
 # A FIFO as the ship's picture: "Could not load graphics" within 5 s,
 # Escape answers the box, the program ends with code 0, and nothing of it
