@@ -3,9 +3,7 @@
 #include "core/RegularFile.h"
 
 #include <cstdint>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string_view>
 
 namespace {
@@ -29,25 +27,17 @@ String slice(const String& text, unsigned int from, unsigned int to) {
 }
 
 // Reads the whole file as the platform's text mode does: a carriage return
-// directly before a line feed is dropped, a lone one stays. The bytes move in
-// blocks, never one at a time: a hostile file may be megabytes long.
+// directly before a line feed is dropped, a lone one stays.
 bool read_text_file(const String& path, std::string& text) {
-    if (!names_regular_file(path.c_str())) return false;
-    std::ifstream file(path.c_str(), std::ios::binary);
-    if (!file) return false;
-    std::ostringstream read;
-    read << file.rdbuf();  // nothing to copy (an empty file) fails read, no error
-    if (file.bad()) return false;
-    const std::string raw = read.str();
-    text.clear();
-    text.reserve(raw.size());
-    size_t from = 0;
-    for (size_t pair = raw.find("\r\n"); pair != std::string::npos;
-         pair = raw.find("\r\n", pair + 1)) {
-        text.append(raw, from, pair - from);
-        from = pair + 1;
-    }
-    text.append(raw, from);
+    RegularFile file(path.c_str());
+    if (!file.is_open()) return false;
+    text.resize(file.size());
+    if (!file.read(text.data(), text.size())) return false;
+    size_t kept = 0;
+    for (size_t at = 0; at < text.size(); ++at)
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n')
+            text[kept++] = text[at];
+    text.resize(kept);
     return true;
 }
 

@@ -17,6 +17,10 @@ namespace {
 constexpr unsigned int glyph_side_per_pixel = 4;
 constexpr unsigned int glyph_side_allowance = 16;
 
+// The largest face file read: the largest real faces, with every script of
+// the world, are some tens of MiB.
+constexpr uint64_t largest_face_file = uint64_t{64} << 20;
+
 // Whether a rendered bitmap is fit to become a glyph texture.
 bool glyph_fits(const FT_Bitmap& bitmap, uint32_t size) {
     if (bitmap.width == 0 || bitmap.rows == 0) return true;
@@ -49,6 +53,12 @@ bool coverage_of(const FT_Bitmap& bitmap, std::vector<uint8_t>& out) {
         }
     }
     return true;
+}
+
+// Ends a face made by load; its glyphs are all rendered by then.
+void close_face(FT_Face& face) {
+    FT_Done_Face(face);
+    face = nullptr;
 }
 
 GlyphMetrics metrics_of(const FT_Glyph_Metrics& m) {
@@ -89,14 +99,24 @@ int Font::init_library() {
 int Font::load(const String& path, uint32_t size) {
     init_library();
     release_glyphs();
-    const std::string file = path.to_std_string();
-    if (!names_regular_file(file.c_str()) || FT_New_Face(ft_library, file.c_str(), 0, &face) != 0) {
+    // The face is made from the bytes of the file that was opened, so a path
+    // changed meanwhile into a FIFO cannot block FreeType's own open. They
+    // are needed only while the glyphs are rendered here.
+    RegularFile file(path.c_str());
+    std::vector<FT_Byte> bytes;
+    if (file.is_open() && file.size() <= largest_face_file) {
+        bytes.resize(file.size());
+        if (!file.read(bytes.data(), bytes.size())) bytes.clear();
+    }
+    if (bytes.empty() || FT_New_Memory_Face(ft_library, bytes.data(),
+                                            static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
         face = nullptr;
         std::cout << "Error initialising new FreeType face!\n";
         return face_not_opened;
     }
     if (FT_Set_Pixel_Sizes(face, 0, size) != 0) {
         std::cout << "Error setting FreeType face size!\n";
+        close_face(face);
         return size_not_set;
     }
     std::vector<uint8_t> coverage;
@@ -125,6 +145,7 @@ int Font::load(const String& path, uint32_t size) {
         metrics[key] = metrics_of(slot->metrics);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    close_face(face);
     return loaded;
 }
 
