@@ -21,16 +21,26 @@ constexpr uint64_t line_entries_allowed = uint64_t{16} << 20;
 constexpr uint64_t file_entries_allowed = uint64_t{32} << 20;
 constexpr uint64_t cost_per_entry = 128;
 
+// The largest file read at all.
+constexpr uint64_t largest_file = uint64_t{32} << 20;
+
 // The bytes [from, to) of text.
 String slice(const String& text, unsigned int from, unsigned int to) {
     return String(std::string(text.c_str() + from, to - from));
 }
 
 // Reads the whole file as the platform's text mode does: a carriage return
-// directly before a line feed is dropped, a lone one stays.
+// directly before a line feed is dropped, a lone one stays. A file larger
+// than any written by hand (a sparse file of gigabytes, say) is refused with
+// a message before its bytes are asked memory for.
 bool read_text_file(const String& path, std::string& text) {
     RegularFile file(path.c_str());
     if (!file.is_open()) return false;
+    if (file.size() > largest_file) {
+        std::cout << "[!] Config::load: \"" << path << "\" is larger than " << (largest_file >> 20)
+                  << " MiB; it is not read\n";
+        return false;
+    }
     text.resize(file.size());
     if (!file.read(text.data(), text.size())) return false;
     size_t kept = 0;

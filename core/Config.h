@@ -20,7 +20,8 @@ public:
     using Section = std::map<String, String>;
 
     // Adds the file's sections and keys to what is held. False, with nothing
-    // changed, when the path is no readable regular file.
+    // changed, when the path is no readable regular file, or is larger than
+    // 32 MiB (with a message).
     bool load(const String& path);
     // A copy of the value; the null String and a message when missing.
     String get(const String& section, const String& key) const;

@@ -207,6 +207,20 @@ TEST_F(ConfigFile, WhatCannotBeLoaded) {
     EXPECT_FALSE(empty.has_section(String("")));
 }
 
+TEST_F(ConfigFile, AFileLargerThanAnyWrittenByHandIsRefused) {
+    // Sparse: gigabytes on no disk space, read as NULs, which end lines.
+    for (const uintmax_t size : {(uintmax_t{32} << 20) + 1, uintmax_t{2} << 30}) {
+        Config config = load("[s]\na = 1\n");
+        const std::string file = scratch.write("huge.txt", "[s]\nb = 2\n");
+        std::filesystem::resize_file(file, size);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(config.load(String(file))) << size;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "[!] Config::load: \"" + file + "\" is larger than 32 MiB; it is not read\n");
+        EXPECT_EQ(entries(config, "s"), (Entries{{"a", "1"}}));
+    }
+}
+
 TEST_F(ConfigFile, Lookups) {
     Config config = load("[pipeline]\nswap buffers = 1\n");
     EXPECT_TRUE(config.has_key(String("pipeline"), String("swap buffers")));

@@ -39,24 +39,6 @@ expect_title_within() {
   fail "no title screen within $1 s of the launch"
 }
 
-# expect_small_peak: the program's peak resident memory is below 200 MiB
-# (not under a sanitizer, whose shadow memory counts too).
-expect_small_peak() {
-  ldd "$program" | grep -qE 'lib(a|t)san' && return 0
-  local peak_kib
-  peak_kib="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
-  [ -n "$peak_kib" ] || fail "no peak memory figure"
-  [ "$peak_kib" -lt $((200 * 1024)) ] || fail "peak resident memory $((peak_kib / 1024)) MiB"
-}
-
-# expect_quiet <lines>: at most that many lines on standard output and error
-# together.
-expect_quiet() {
-  local lines
-  lines=$(cat "$stdout_file" "$stderr_file" | wc -l)
-  [ "$lines" -le "$1" ] || fail "$lines lines of output"
-}
-
 # close_and_expect_exit [seconds]: the window manager's close request, then
 # a clean exit with code 0 within that many seconds (10 by default).
 close_and_expect_exit() {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Each start-up failure as a user meets it: the built program started from a
 # scratch copy of its run folder that lacks one thing shows exactly one
-# message box titled "Error" with its text; once the box's OK is clicked the
-# program ends with code 0 and its final line.
+# message box titled "Error" with its text, in small memory; once the box's
+# OK is clicked the program ends with code 0 and its final line.
 # Usage: e2e_startup_failures.sh <quillfen in its run folder> <close tool>, on an X server of its own
 set -euo pipefail
 
@@ -33,6 +33,7 @@ try() {
     sleep 0.1
   done
   [ -n "$boxes" ] || fail "no box within 20 s"
+  expect_small_peak
   sleep 0.5
   boxes="$(error_boxes)"
   [ "$(echo "$boxes" | wc -l)" = 1 ] || fail "more than one box: $boxes"
@@ -54,6 +55,11 @@ try no_factory 'Could not load "factory.txt"' 'rm factory.txt'
 try no_sounds_section 'Could not load sounds' \
   "sed -i '/^\\[sounds\\]/,\$d' factory.txt"
 try missing_texture 'Could not load graphics' 'rm images/ship.png'
+# Sparse files of gigabytes: refused before they are read, with one line.
+try huge_config 'Could not load "config.txt"' 'truncate -s 2G config.txt'
+try huge_factory 'Could not load "factory.txt"' 'truncate -s 2G factory.txt'
+grep -q -F '[!] Config::load: "config.txt" is larger than 32 MiB; it is not read' \
+  "$work/huge_config/stdout" || { case_name=huge_config; stdout_file="$work/huge_config/stdout"; fail "no size message"; }
 grep -q 'Sound::load: Could not find \[sounds\] section' "$work/no_sounds_section/stdout" ||
   { case_name=no_sounds_section; stdout_file="$work/no_sounds_section/stdout"; fail "no [sounds] message"; }
 echo "PASS"
