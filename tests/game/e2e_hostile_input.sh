@@ -91,6 +91,32 @@ expect_small_peak
 close_and_expect_exit
 expect_quiet 4
 
+# Standard output into a pipe whose reader has gone (quillfen | true), with
+# a diagnostic at start-up and the final line at the end: the program runs,
+# and ends with code 0 after the close request.
+new_case closed_pipe
+sed -i '/^UP = /d' "$scratch/config.txt"
+(cd "$scratch" && exec "$program" 2>"$stderr_file" > >(exit 0)) &
+pid=$!
+window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillfen!$' | head -n 1)" ||
+  fail "no window named Quillfen!"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+origin_x=$X
+origin_y=$Y
+launched=$SECONDS
+expect_title_within 5
+"$close_window" "$window" || fail "close request not sent"
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running 10 s after the close request"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" = 0 ] || fail "exit code $status"
+echo "ok: $case_name"
+
 # A FIFO as the ship's picture: "Could not load graphics" within 5 s,
 # Escape answers the box, the program ends with code 0, and nothing of it
 # (no process of its session, no box) is left.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -504,4 +505,16 @@ TEST(KernelFile, TellsWhatWasOpenedWithoutWaitingForIt) {
     EXPECT_FALSE(GetFileSizeEx(mutex, &size));
     CloseHandle(mutex);
     std::filesystem::remove_all(folder);
+}
+
+TEST(KernelProcess, WritingIntoAPipeWithoutReaderFailsAndGoesOn) {
+    // A program whose output goes to a reader that has gone (quillfen | true)
+    // gets an error for the write and lives on.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -185,6 +186,14 @@ void abandon_mutexes(DWORD owner) {
 }  // namespace
 
 LayerSeams layer_seams;
+
+// On the platform, a write into a pipe whose reader has gone fails with an
+// error, which a writer of diagnostics ignores; here the kernel would end the
+// process with SIGPIPE instead. Such writes fail here as they do there.
+[[maybe_unused]] const bool broken_pipe_writes_fail = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
 
 int64_t layer_real_ticks() {
     using Tick = std::chrono::duration<int64_t, std::ratio<1, layer_ticks_per_second>>;
