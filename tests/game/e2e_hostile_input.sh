@@ -89,7 +89,26 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "a window of ${WIDTH}x$HEIGHT"
 expect_small_peak
 close_and_expect_exit
-expect_quiet 4
+expect_quiet 2
+
+# Music whose frames turn to noise after a good start (2 MB of the music
+# with every byte's top bit flipped): it plays on the title screen for
+# seconds, and the library adds no lines of its own to the program's few
+# (its decode errors run on without line ends; a device for the odd formats
+# of false frames may fail to open).
+new_case damaged_music
+music="$scratch/sounds/music.mp3"
+head -c 100000 "$music" >"$work/music.mp3"
+for _ in 1 2; do tail -c +100001 "$music" | tr '\000-\377' '\200-\377\000-\177' >>"$work/music.mp3"; done
+mv "$work/music.mp3" "$music"
+launched=$SECONDS
+start_game "$scratch"
+expect_title_within 5
+sleep 3
+kill -0 "$pid" 2>/dev/null || fail "ended on its own"
+expect_small_peak
+close_and_expect_exit
+expect_quiet 10
 
 # Standard output into a pipe whose reader has gone (quillfen | true), with
 # a diagnostic at start-up and the final line at the end: the program runs,

@@ -84,9 +84,10 @@ expect_small_peak() {
 }
 
 # expect_quiet <lines>: at most that many lines on standard output and error
-# together.
+# together, besides the two with which SDL's disk driver announces every
+# device it opens.
 expect_quiet() {
   local lines
-  lines=$(cat "$stdout_file" "$stderr_file" | wc -l)
+  lines=$(cat "$stdout_file" "$stderr_file" | grep -cv '^CRITICAL: .*\(disk i/o audio driver\|Writing to file\)' || true)
   [ "$lines" -le "$1" ] || fail "$lines lines of output"
 }
