@@ -91,6 +91,30 @@ expect_small_peak
 close_and_expect_exit
 expect_quiet 2
 
+# A 512 x 512 picture of the ship carrying 240 compressed text chunks of
+# 4 MiB each (a file of about a megabyte): the game runs, in small memory.
+new_case text_chunks
+ship="$scratch/images/ship.png"
+convert -size 512x512 xc:'#8090a0' "PNG32:$ship"
+perl -MCompress::Zlib -e '
+  local $/;
+  open(my $in, "<:raw", $ARGV[0]) or die; my $png = <$in>; close $in;
+  my $text = "k\0\0" . compress("\0" x (4 << 20), 9);
+  my $chunk = pack("N", length $text) . "zTXt" . $text;
+  $chunk .= pack("N", crc32(substr($chunk, 4)));
+  my $end = length($png) - 12;
+  open(my $out, ">:raw", $ARGV[0]) or die;
+  print $out substr($png, 0, $end), $chunk x 240, substr($png, $end);
+  close $out;' "$ship"
+[ "$(stat -c %s "$ship")" -lt 2000000 ] || fail "the picture is not small"
+launched=$SECONDS
+start_game "$scratch"
+expect_title_within 10
+kill -0 "$pid" 2>/dev/null || fail "ended on its own"
+expect_small_peak
+close_and_expect_exit
+expect_quiet 2
+
 # Music whose frames turn to noise after a good start (2 MB of the music
 # with every byte's top bit flipped): it plays on the title screen for
 # seconds, and the library adds no lines of its own to the program's few
