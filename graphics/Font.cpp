@@ -55,6 +55,13 @@ bool coverage_of(const FT_Bitmap& bitmap, std::vector<uint8_t>& out) {
     return true;
 }
 
+// Whether any visible ASCII character ('!' to '~') has a glyph.
+bool has_visible_ascii(const std::map<signed char, std::unique_ptr<Texture>>& glyphs) {
+    for (char c = '!'; c <= '~'; ++c)
+        if (glyphs.count(static_cast<signed char>(c)) != 0) return true;
+    return false;
+}
+
 // Ends a face made by load; its glyphs are all rendered by then.
 void close_face(FT_Face& face) {
     FT_Done_Face(face);
@@ -146,13 +153,22 @@ int Font::load(const String& path, uint32_t size) {
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     close_face(face);
+    if (!has_visible_ascii(glyphs)) {
+        // Every text would draw as nothing, and tell so on every frame.
+        release_glyphs();
+        std::cout << "Error: FreeType face has no usable glyph!\n";
+        return no_usable_glyph;
+    }
     return loaded;
 }
 
 Texture* Font::get_glyph(char c) const {
     auto it = glyphs.find(static_cast<signed char>(c));
     if (it == glyphs.end()) {
-        std::cout << "Glyph call: \"" << c << "\" could not be found.\n";
+        if (!glyphs_told_missing.test(static_cast<unsigned char>(c))) {
+            glyphs_told_missing.set(static_cast<unsigned char>(c));
+            std::cout << "Glyph call: \"" << c << "\" could not be found.\n";
+        }
         return nullptr;
     }
     return it->second.get();
@@ -161,7 +177,10 @@ Texture* Font::get_glyph(char c) const {
 GlyphMetrics Font::get_metrics(char c) const {
     auto it = metrics.find(static_cast<signed char>(c));
     if (it == metrics.end()) {
-        std::cout << "Metric call: \"" << c << "\" could not be found.\n";
+        if (!metrics_told_missing.test(static_cast<unsigned char>(c))) {
+            metrics_told_missing.set(static_cast<unsigned char>(c));
+            std::cout << "Metric call: \"" << c << "\" could not be found.\n";
+        }
         return GlyphMetrics();
     }
     return it->second;
@@ -171,4 +190,6 @@ void Font::release_glyphs() {
     for (auto& entry : glyphs) entry.second.reset();  // in key order
     glyphs.clear();
     metrics.clear();
+    glyphs_told_missing.reset();
+    metrics_told_missing.reset();
 }

@@ -55,6 +55,19 @@ try no_factory 'Could not load "factory.txt"' 'rm factory.txt'
 try no_sounds_section 'Could not load sounds' \
   "sed -i '/^\\[sounds\\]/,\$d' factory.txt"
 try missing_texture 'Could not load graphics' 'rm images/ship.png'
+# The font with its unitsPerEm patched to 16: every glyph comes out far too
+# large and is refused, and a face without a glyph is no font.
+try unusable_font 'Could not load graphics' "perl -e '
+  local \$/; my \$face = \"fonts/DejaVuSansMono.ttf\";
+  open(my \$in, \"<:raw\", \$face) or die; my \$bytes = <\$in>; close \$in;
+  for my \$i (0 .. unpack(\"n\", substr(\$bytes, 4, 2)) - 1) {
+    next unless substr(\$bytes, 12 + 16 * \$i, 4) eq \"head\";
+    substr(\$bytes, unpack(\"N\", substr(\$bytes, 20 + 16 * \$i, 4)) + 18, 2) = pack(\"n\", 16);
+  }
+  open(my \$out, \">:raw\", \$face) or die; print \$out \$bytes; close \$out;'"
+grep -q -F 'Error: FreeType face has no usable glyph!' "$work/unusable_font/stdout" ||
+  { case_name=unusable_font; stdout_file="$work/unusable_font/stdout"; fail "no font message"; }
+expect_quiet 6
 # Sparse files of gigabytes: refused before they are read, with one line.
 try huge_config 'Could not load "config.txt"' 'truncate -s 2G config.txt'
 try huge_factory 'Could not load "factory.txt"' 'truncate -s 2G factory.txt'
