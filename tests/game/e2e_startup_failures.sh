@@ -14,16 +14,18 @@ error_boxes() {
 }
 
 # try <case name> <box text> <command preparing the scratch folder>
+#     [<command the program is started through>]
 try() {
   case_name="$1"
   local text="$2"
+  local launcher="${4:-}"
   scratch="$work/$case_name"
   stdout_file="$scratch/stdout"
   stderr_file="$scratch/stderr"
   copy_run_folder "$scratch"
   (cd "$scratch" && eval "$3")
 
-  (cd "$scratch" && exec "$program" >stdout 2>stderr) &
+  (cd "$scratch" && exec $launcher "$program" >stdout 2>stderr) &
   pid=$!
   local boxes=""
   for _ in $(seq 200); do
@@ -68,6 +70,12 @@ try unusable_font 'Could not load graphics' "perl -e '
 grep -q -F 'Error: FreeType face has no usable glyph!' "$work/unusable_font/stdout" ||
   { case_name=unusable_font; stdout_file="$work/unusable_font/stdout"; fail "no font message"; }
 expect_quiet 6
+# No thread may be started (a user allowed a single process): the game
+# thread cannot start. Root is not held to the limit, so root starts the
+# program as nobody.
+few_processes="prlimit --nproc=1"
+[ "$(id -u)" = 0 ] && few_processes="setpriv --reuid=65534 --regid=65534 --clear-groups $few_processes"
+try no_game_thread 'Could not start the game thread' 'true' "$few_processes"
 # Sparse files of gigabytes: refused before they are read, with one line.
 try huge_config 'Could not load "config.txt"' 'truncate -s 2G config.txt'
 try huge_factory 'Could not load "factory.txt"' 'truncate -s 2G factory.txt'
