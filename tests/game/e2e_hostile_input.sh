@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Hostile set-ups as a user or an attacker makes them, each in a scratch copy
-# of the run folder: a resolution far beyond what OpenGL can hold, a FIFO
-# where the ship's picture should be, a 10 MB line of '=' in "config.txt",
-# and ruler lines of '=' above the settings. The program must neither hang
-# nor crash, must answer the user within seconds, must keep its memory
-# small, and must leave nothing running behind it.
+# of the run folder: a resolution far beyond what OpenGL can hold, a 10 MB
+# line of '=' in "config.txt", ruler lines of '=' above the settings, a
+# picture full of compressed text, music damaged after a good start, output
+# into a pipe nobody reads, and a FIFO where the ship's picture should be.
+# The program must neither hang nor crash, must answer the user within
+# seconds, must keep its memory and its output small, and must leave
+# nothing running behind it.
 # Usage: e2e_hostile_input.sh <quillfen in its run folder> <close tool>, on an X server of its own
 set -euo pipefail
 
