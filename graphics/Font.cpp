@@ -30,6 +30,14 @@ bool glyph_fits(const FT_Bitmap& bitmap, uint32_t size) {
                Vec2i{static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows)}, GL_ALPHA);
 }
 
+// Whether a glyph's outline (26.6 metrics) is wider or taller than
+// glyph_fits takes any bitmap, with a pixel to spare on either side for the
+// rounding of rendering.
+bool outline_far_too_large(const FT_Glyph_Metrics& metrics, uint32_t size) {
+    const int64_t largest = (int64_t{glyph_side_per_pixel} * size + glyph_side_allowance + 2) * 64;
+    return metrics.width > largest || metrics.height > largest;
+}
+
 // The rendered bitmap as packed rows of one coverage byte per pixel, top row
 // first; false for a pixel mode that is neither 8-bit grey nor 1-bit.
 bool coverage_of(const FT_Bitmap& bitmap, std::vector<uint8_t>& out) {
@@ -129,6 +137,11 @@ int Font::load(const String& path, uint32_t size) {
     std::vector<uint8_t> coverage;
     for (int code = 0; code < 255; ++code) {
         FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+        // Rendering costs the bitmap's area: a glyph whose outline alone is
+        // already far beyond the bound is left out unrendered.
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 &&
+            outline_far_too_large(face->glyph->metrics, size))
+            continue;
         if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
         const FT_GlyphSlot slot = face->glyph;
         if (!glyph_fits(slot->bitmap, size) || !coverage_of(slot->bitmap, coverage)) continue;
