@@ -15,8 +15,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Under the asan preset, leaks inside system libraries are not the game's.
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../lsan.supp")}"
+# Under the asan preset, leaks inside system libraries are not the game's,
+# nor is the list of what was suppressed part of its output.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../lsan.supp"):print_suppressions=0}"
 
 fail() {
   echo "FAIL${case_name:+ ($case_name)}: $*"
@@ -76,7 +77,7 @@ expect_clean_exit() {
 # expect_small_peak: the program's peak resident memory is below 200 MiB
 # (not under a sanitizer, whose shadow memory counts too).
 expect_small_peak() {
-  ldd "$program" | grep -qE 'lib(a|t)san' && return 0
+  case "$(ldd "$program")" in *libasan* | *libtsan*) return 0 ;; esac
   local peak_kib
   peak_kib="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
   [ -n "$peak_kib" ] || fail "no peak memory figure"
