@@ -69,6 +69,10 @@ struct Mp3Stream : StreamPlayer::Stream {
         if (!handle) {
             std::cout << std::string("[!] Error: ") + mpg123_plain_strerror(error) + "\n";
         } else {
+            // Damaged frames would make the library print its own lines to
+            // standard error, hundreds a second; what goes wrong is told by
+            // the results it returns.
+            mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
             // Signed 16-bit output at every rate, mono or stereo: a width the
             // mixer takes.
             mpg123_format_none(handle);

@@ -3,9 +3,7 @@
 #include "core/RegularFile.h"
 
 #include <cstdint>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string_view>
 
 namespace {
@@ -13,13 +11,18 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Each '=' of a line makes an entry holding about the whole line, so a line
-// of many '=' would make text quadratic in its length. The text one line may
-// make is bounded by this many times its length plus the allowance, and the
-// text the whole file may make by as many times its size plus one allowance
-// (else many short lines would each spend the allowance); an ordinary file
-// stays far below both.
-constexpr uint64_t text_per_byte = 8;
-constexpr uint64_t text_allowance = 4096;
+// of n '=' makes about n * n bytes of entries: a ruler of a few hundred '='
+// makes a few hundred KiB, a 10 MB line would make a petabyte. What one line
+// and what the whole file may make is therefore bounded, far above anything
+// written by hand; each entry also counts what the two maps spend on it, so
+// that many short entries are bounded alike. Past the bound the rest of the
+// line, or of the file, is ignored with one line.
+constexpr uint64_t line_entries_allowed = uint64_t{16} << 20;
+constexpr uint64_t file_entries_allowed = uint64_t{32} << 20;
+constexpr uint64_t cost_per_entry = 128;
+
+// The largest file read at all.
+constexpr uint64_t largest_file = uint64_t{32} << 20;
 
 // The bytes [from, to) of text.
 String slice(const String& text, unsigned int from, unsigned int to) {
@@ -27,25 +30,24 @@ String slice(const String& text, unsigned int from, unsigned int to) {
 }
 
 // Reads the whole file as the platform's text mode does: a carriage return
-// directly before a line feed is dropped, a lone one stays. The bytes move in
-// blocks, never one at a time: a hostile file may be megabytes long.
+// directly before a line feed is dropped, a lone one stays. A file larger
+// than any written by hand (a sparse file of gigabytes, say) is refused with
+// a message before its bytes are asked memory for.
 bool read_text_file(const String& path, std::string& text) {
-    if (!names_regular_file(path.c_str())) return false;
-    std::ifstream file(path.c_str(), std::ios::binary);
-    if (!file) return false;
-    std::ostringstream read;
-    read << file.rdbuf();  // nothing to copy (an empty file) fails read, no error
-    if (file.bad()) return false;
-    const std::string raw = read.str();
-    text.clear();
-    text.reserve(raw.size());
-    size_t from = 0;
-    for (size_t pair = raw.find("\r\n"); pair != std::string::npos;
-         pair = raw.find("\r\n", pair + 1)) {
-        text.append(raw, from, pair - from);
-        from = pair + 1;
+    RegularFile file(path.c_str());
+    if (!file.is_open()) return false;
+    if (file.size() > largest_file) {
+        std::cout << "[!] Config::load: \"" << path << "\" is larger than " << (largest_file >> 20)
+                  << " MiB; it is not read\n";
+        return false;
     }
-    text.append(raw, from);
+    text.resize(file.size());
+    if (!file.read(text.data(), text.size())) return false;
+    size_t kept = 0;
+    for (size_t at = 0; at < text.size(); ++at)
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n')
+            text[kept++] = text[at];
+    text.resize(kept);
     return true;
 }
 
@@ -66,8 +68,7 @@ bool Config::load(const String& path) {
     if (!read_text_file(path, text)) return false;
     Section* current = nullptr;
     unsigned int line_number = 0;
-    const uint64_t file_text_allowed = text_per_byte * text.size() + text_allowance;
-    uint64_t file_text_made = 0;
+    uint64_t file_entries_made = 0;
     // A line ends at a line feed or a NUL; the text after the last one is a
     // line too, empty or not.
     const std::string_view ends("\n\0", 2);
@@ -79,8 +80,7 @@ bool Config::load(const String& path) {
         enum { plain, header, value } mode = plain;
         unsigned int length = line.size();
         unsigned int header_start = 0;
-        const uint64_t text_allowed = text_per_byte * length + text_allowance;
-        uint64_t text_made = 0;
+        uint64_t line_entries_made = 0;
         for (unsigned int p = 0; p < length; ++p) {
             char c = line.at(p);
             if (mode == plain && c == ';') break;
@@ -92,14 +92,15 @@ bool Config::load(const String& path) {
                 break;
             } else if (mode != header && c == '=') {
                 // Key and value together hold every byte of the line but this '='.
-                text_made += length - 1;
-                if (text_made > text_allowed) {
+                const uint64_t cost = length - 1 + cost_per_entry;
+                line_entries_made += cost;
+                if (line_entries_made > line_entries_allowed) {
                     std::cout << "[!] Config::load: line " << line_number << " of \"" << path
                               << "\" makes too many entries; the rest of it is ignored\n";
                     break;
                 }
-                file_text_made += length - 1;
-                if (file_text_made > file_text_allowed) {
+                file_entries_made += cost;
+                if (file_entries_made > file_entries_allowed) {
                     std::cout << "[!] Config::load: \"" << path
                               << "\" makes too many entries from line " << line_number
                               << " on; the rest of it is ignored\n";

@@ -6,9 +6,9 @@
 // one entry: key = the trimmed text before it, value = the trimmed text after
 // it to the line end. Entries above the first header go to the section "".
 // The first value of a key wins. Sections and keys are kept in String order.
-// The entries of one line may hold at most 8 times the line's length plus
-// 4096 bytes of text together; the rest of a line past that is ignored with
-// a message.
+// Bounds no hand-written file comes near: the entries of one line may hold
+// about 16 MiB together and those of one file 32 MiB; the rest of a line, or
+// of the file, past its bound is ignored with a message.
 #pragma once
 
 #include "core/String.h"
@@ -20,7 +20,8 @@ public:
     using Section = std::map<String, String>;
 
     // Adds the file's sections and keys to what is held. False, with nothing
-    // changed, when the path is no readable regular file.
+    // changed, when the path is no readable regular file, or is larger than
+    // 32 MiB (with a message).
     bool load(const String& path);
     // A copy of the value; the null String and a message when missing.
     String get(const String& section, const String& key) const;

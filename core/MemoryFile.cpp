@@ -3,16 +3,11 @@
 #include "core/RegularFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 
 namespace {
-
-struct CloseStream {
-    void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
 
 // size x count, saturated.
 size_t requested(size_t size, size_t count) {
@@ -46,20 +41,14 @@ void MemoryFile::free() {
 
 bool MemoryFile::load(const char* path) {
     free();
-    if (!names_regular_file(path)) return false;
-    const std::unique_ptr<std::FILE, CloseStream> stream(std::fopen(path, "rb"));
-    if (!stream) return false;
-    long end = -1;
-    if (std::fseek(stream.get(), 0, SEEK_END) == 0) end = std::ftell(stream.get());
-    if (end < 0 || static_cast<unsigned long>(end) > std::numeric_limits<uint32_t>::max() ||
-        std::fseek(stream.get(), 0, SEEK_SET) != 0)
-        return false;
+    RegularFile file(path);
+    if (!file.is_open() || file.size() > std::numeric_limits<uint32_t>::max()) return false;
     // The file's size decides the request, so its failure is a result.
-    base.reset(new (std::nothrow) uint8_t[static_cast<uint32_t>(end)]);
+    base.reset(new (std::nothrow) uint8_t[file.size()]);
     if (!base) return false;
-    size_bytes = static_cast<uint32_t>(end);
+    size_bytes = static_cast<uint32_t>(file.size());
     cursor = base.get();
-    if (std::fread(base.get(), 1, size_bytes, stream.get()) != size_bytes) {
+    if (!file.read(base.get(), size_bytes)) {
         free();
         return false;
     }

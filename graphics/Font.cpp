@@ -19,6 +19,10 @@ namespace {
 constexpr unsigned int glyph_side_per_pixel = 4;
 constexpr unsigned int glyph_side_allowance = 16;
 
+// The largest face file read: the largest real faces, with every script of
+// the world, are some tens of MiB.
+constexpr uint64_t largest_face_file = uint64_t{64} << 20;
+
 // Whether a rendered bitmap is fit to become a glyph texture.
 bool glyph_fits(const FT_Bitmap& bitmap, uint32_t size) {
     if (bitmap.width == 0 || bitmap.rows == 0) return true;
@@ -26,6 +30,14 @@ bool glyph_fits(const FT_Bitmap& bitmap, uint32_t size) {
     return bitmap.width <= largest && bitmap.rows <= largest &&
            Texture::gl_can_hold(
                Vec2i{static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows)}, GL_ALPHA);
+}
+
+// Whether a glyph's outline (26.6 metrics) is wider or taller than
+// glyph_fits takes any bitmap, with a pixel to spare on either side for the
+// rounding of rendering.
+bool outline_far_too_large(const FT_Glyph_Metrics& metrics, uint32_t size) {
+    const int64_t largest = (int64_t{glyph_side_per_pixel} * size + glyph_side_allowance + 2) * 64;
+    return metrics.width > largest || metrics.height > largest;
 }
 
 // The rendered bitmap as packed rows of one coverage byte per pixel, top row
@@ -51,6 +63,19 @@ bool coverage_of(const FT_Bitmap& bitmap, std::vector<uint8_t>& out) {
         }
     }
     return true;
+}
+
+// Whether any visible ASCII character ('!' to '~') has a glyph.
+bool has_visible_ascii(const std::map<signed char, std::unique_ptr<Texture>>& glyphs) {
+    for (char c = '!'; c <= '~'; ++c)
+        if (glyphs.count(static_cast<signed char>(c)) != 0) return true;
+    return false;
+}
+
+// Ends a face made by load; its glyphs are all rendered by then.
+void close_face(FT_Face& face) {
+    FT_Done_Face(face);
+    face = nullptr;
 }
 
 GlyphMetrics metrics_of(const FT_Glyph_Metrics& m) {
@@ -91,19 +116,34 @@ int Font::init_library() {
 int Font::load(const String& path, uint32_t size) {
     init_library();
     release_glyphs();
-    const std::string file = path.to_std_string();
-    if (!names_regular_file(file.c_str()) || FT_New_Face(ft_library, file.c_str(), 0, &face) != 0) {
+    // The face is made from the bytes of the file that was opened, so a path
+    // changed meanwhile into a FIFO cannot block FreeType's own open. They
+    // are needed only while the glyphs are rendered here.
+    RegularFile file(path.c_str());
+    std::vector<FT_Byte> bytes;
+    if (file.is_open() && file.size() <= largest_face_file) {
+        bytes.resize(file.size());
+        if (!file.read(bytes.data(), bytes.size())) bytes.clear();
+    }
+    if (bytes.empty() || FT_New_Memory_Face(ft_library, bytes.data(),
+                                            static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
         face = nullptr;
         std::cout << "Error initialising new FreeType face!\n";
         return face_not_opened;
     }
     if (FT_Set_Pixel_Sizes(face, 0, size) != 0) {
         std::cout << "Error setting FreeType face size!\n";
+        close_face(face);
         return size_not_set;
     }
     std::vector<uint8_t> coverage;
     for (int code = 0; code < 255; ++code) {
         FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+        // Rendering costs the bitmap's area: a glyph whose outline alone is
+        // already far beyond the bound is left out unrendered.
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 &&
+            outline_far_too_large(face->glyph->metrics, size))
+            continue;
         if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
         const FT_GlyphSlot slot = face->glyph;
         if (!glyph_fits(slot->bitmap, size) || !coverage_of(slot->bitmap, coverage)) continue;
@@ -127,13 +167,23 @@ int Font::load(const String& path, uint32_t size) {
         metrics[key] = metrics_of(slot->metrics);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    close_face(face);
+    if (!has_visible_ascii(glyphs)) {
+        // Every text would draw as nothing, and tell so on every frame.
+        release_glyphs();
+        std::cout << "Error: FreeType face has no usable glyph!\n";
+        return no_usable_glyph;
+    }
     return loaded;
 }
 
 Texture* Font::get_glyph(char c) const {
     auto it = glyphs.find(static_cast<signed char>(c));
     if (it == glyphs.end()) {
-        std::cout << "Glyph call: \"" << c << "\" could not be found.\n";
+        if (!glyphs_told_missing.test(static_cast<unsigned char>(c))) {
+            glyphs_told_missing.set(static_cast<unsigned char>(c));
+            std::cout << "Glyph call: \"" << c << "\" could not be found.\n";
+        }
         return nullptr;
     }
     return it->second.get();
@@ -142,7 +192,10 @@ Texture* Font::get_glyph(char c) const {
 GlyphMetrics Font::get_metrics(char c) const {
     auto it = metrics.find(static_cast<signed char>(c));
     if (it == metrics.end()) {
-        std::cout << "Metric call: \"" << c << "\" could not be found.\n";
+        if (!metrics_told_missing.test(static_cast<unsigned char>(c))) {
+            metrics_told_missing.set(static_cast<unsigned char>(c));
+            std::cout << "Metric call: \"" << c << "\" could not be found.\n";
+        }
         return GlyphMetrics();
     }
     return it->second;
@@ -152,4 +205,6 @@ void Font::release_glyphs() {
     for (auto& entry : glyphs) entry.second.reset();  // in key order
     glyphs.clear();
     metrics.clear();
+    glyphs_told_missing.reset();
+    metrics_told_missing.reset();
 }

@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "graphics/Texture.h"
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,7 +32,12 @@ struct GlyphMetrics {
 class Font {
 public:
     // The results of load.
-    enum LoadResult : int { loaded = 0, face_not_opened = 1, size_not_set = 2 };
+    enum LoadResult : int {
+        loaded = 0,
+        face_not_opened = 1,
+        size_not_set = 2,
+        no_usable_glyph = 3
+    };
 
     Font();
     // Releases the glyph textures and the shared FreeType library, which
@@ -47,12 +53,16 @@ public:
     // when the path names no regular file (a FIFO would block the open) or
     // FreeType cannot open it. A glyph that FreeType cannot render, or whose
     // bitmap is beyond what the GL can hold or far larger than the size asked
-    // for (a face with odd metrics), is left out. Loading again first drops
-    // the glyphs of the earlier load.
+    // for (a face with odd metrics), is left out; a face left without a
+    // glyph for any visible ASCII character ('!' to '~') is no font at all
+    // and keeps none. Loading again first drops the glyphs of the earlier
+    // load.
     int load(const String& path, uint32_t size);
-    // Null, with a message, for a character that was not loaded.
+    // Null for a character that was not loaded, with a message the first
+    // time it is asked for (text is drawn on every frame).
     Texture* get_glyph(char c) const;
-    // All zeros, with a message, for a character that was not loaded.
+    // All zeros for a character that was not loaded, with a message the
+    // first time it is asked for.
     GlyphMetrics get_metrics(char c) const;
 
 private:
@@ -61,6 +71,9 @@ private:
     FT_FaceRec_* face;
     std::map<signed char, std::unique_ptr<Texture>> glyphs;
     std::map<signed char, GlyphMetrics> metrics;
+    // The characters whose absence get_glyph and get_metrics have told.
+    mutable std::bitset<256> glyphs_told_missing;
+    mutable std::bitset<256> metrics_told_missing;
 
     static FT_LibraryRec_* ft_library;
 };

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <lodepng.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -25,27 +26,41 @@ bool fits_a_texture(unsigned int width, unsigned int height) {
            Texture::gl_can_hold(Vec2i{static_cast<int>(width), static_cast<int>(height)}, GL_RGBA);
 }
 
-// LodePNG's own inflater, stopped once it would make more than
-// settings->custom_context (a size_t) allows.
+// What one file may inflate besides its image data: a colour profile, which
+// LodePNG reads (real ones are a few KiB to a few hundred).
+constexpr size_t inflated_besides_image = size_t{1} << 20;
+
+// LodePNG's own inflater, stopped once it would make more than is left of
+// the file's allowance (settings->custom_context, a size_t) or more than
+// LodePNG allows the chunk; what it made is taken from the allowance.
 unsigned bounded_inflate(unsigned char** out, size_t* outsize, const unsigned char* in,
                          size_t insize, const LodePNGDecompressSettings* settings) {
+    // LodePNG hands the context on as const; it is this call's own counter.
+    size_t& left = *static_cast<size_t*>(const_cast<void*>(settings->custom_context));
     LodePNGDecompressSettings bounded = *settings;
     bounded.custom_zlib = nullptr;
-    bounded.max_output_size = *static_cast<const size_t*>(settings->custom_context);
-    return lodepng_zlib_decompress(out, outsize, in, insize, &bounded);
+    bounded.max_output_size =
+        settings->max_output_size == 0 ? left : std::min(left, settings->max_output_size);
+    const unsigned error = lodepng_zlib_decompress(out, outsize, in, insize, &bounded);
+    left -= std::min(left, *outsize);
+    return error;
 }
 
-// Decodes the PNG whose header gave width x height into RGBA, letting its
-// image data inflate no further than that size can need in any colour type
-// and depth, interlaced or not (at most 8 bytes a pixel and a filter byte a
-// row, doubled for the interlaced passes' extra rows): a small file claiming
-// a small image must not inflate to gigabytes.
+// Decodes the PNG whose header gave width x height into RGBA. Text chunks
+// are skipped unread and unknown chunks are not kept (the game uses none),
+// and the whole file inflates no further than that size can need in any
+// colour type and depth, interlaced or not (at most 8 bytes a pixel and a
+// filter byte a row, doubled for the interlaced passes' extra rows), plus a
+// colour profile: a small file must not inflate to gigabytes.
 bool decode_bounded(lodepng::State& state, const MemoryFile& file, unsigned char** decoded,
                     unsigned int& width, unsigned int& height) {
-    const size_t most_inflated =
-        2 * (static_cast<size_t>(height) + 8) * (static_cast<size_t>(width) * 8 + 2);
+    size_t inflate_left =
+        2 * (static_cast<size_t>(height) + 8) * (static_cast<size_t>(width) * 8 + 2) +
+        inflated_besides_image;
+    state.decoder.read_text_chunks = 0;
+    state.decoder.remember_unknown_chunks = 0;
     state.decoder.zlibsettings.custom_zlib = bounded_inflate;
-    state.decoder.zlibsettings.custom_context = &most_inflated;
+    state.decoder.zlibsettings.custom_context = &inflate_left;
     return lodepng_decode(decoded, &width, &height, &state, file.data(), file.size()) == 0;
 }
 

@@ -21,8 +21,13 @@ int main() {
         main_window = window.get();
     }
 
+    // Without the game thread the window would stay empty until closed: the
+    // user is told instead, and dismissing the box ends the pump.
     HANDLE game = start_thread(game_thread);
-    SetThreadPriority(game, THREAD_PRIORITY_TIME_CRITICAL);
+    if (game)
+        SetThreadPriority(game, THREAD_PRIORITY_TIME_CRITICAL);
+    else
+        main_window->error("Could not start the game thread");
 
     while (app_running.load(std::memory_order_relaxed)) {
         if (!main_window->process_messages()) break;
@@ -37,7 +42,7 @@ int main() {
     PostQuitMessage(0);
     while (main_window->process_messages()) {}
 
-    WaitForSingleObject(game, INFINITE);
+    if (game) WaitForSingleObject(game, INFINITE);
 
     main_window = nullptr;
     window.reset();
@@ -46,6 +51,6 @@ int main() {
 
     std::cout << "\n[i] Reached end of main(), de-constructing...\n" << std::flush;
 
-    CloseHandle(game);
+    if (game) CloseHandle(game);
     return 0;
 }

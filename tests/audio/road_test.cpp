@@ -494,6 +494,48 @@ TEST_F(AudioMessages, Mp3DecodeErrorHasNoLineEnd) {
     EXPECT_GT(bytes, 120000u);
 }
 
+TEST_F(AudioMessages, DamagedMp3FramesLeaveStandardErrorQuiet) {
+    testing_wave_record(WaveCompletion::immediate);
+    Bytes data = read_file(make_mp3("damaged", Tone{2.0, 44100, 2, "sine 440 vol 0.5"}));
+    // After half a second of good frames, every frame keeps its header and
+    // gets random side information and data: the decoder meets one bad
+    // frame after another, as in a file damaged in transit.
+    std::mt19937 noise(7);
+    size_t frames = 0;
+    for (size_t at = 0; at + 4 <= data.size();) {
+        // MPEG-1 Layer III at 44.1 kHz: 144 x bitrate / rate bytes, plus padding.
+        const bool header = data[at] == 0xFF && (data[at + 1] & 0xFE) == 0xFA;
+        const int bitrate_index = data[at + 2] >> 4;
+        if (!header || bitrate_index == 0 || bitrate_index == 15) {
+            ++at;
+            continue;
+        }
+        static const int kbps[] = {0,   32,  40,  48,  56,  64,  80, 96,
+                                   112, 128, 160, 192, 224, 256, 320};
+        const size_t length = 144000 * kbps[bitrate_index] / 44100 + ((data[at + 2] >> 1) & 1);
+        if (++frames > 20)
+            for (size_t i = at + 4; i < std::min(at + length, data.size()); ++i)
+                data[i] = static_cast<uint8_t>(noise());
+        at += length;
+    }
+    ASSERT_GT(frames, 60u);
+    Handle handle(write_file("damaged.mp3", data), Music::mp3);
+    CapturedStdout output;
+    testing::internal::CaptureStderr();
+    handle.music.play(nullptr);
+    const bool idle = eventually(audio_idle);
+    const std::string library_lines = testing::internal::GetCapturedStderr();
+    const std::string own_lines = output.take();
+    ASSERT_TRUE(idle);
+    // The library says nothing of its own; the good start played.
+    EXPECT_EQ(library_lines, "");
+    EXPECT_EQ(own_lines.find('\n'), std::string::npos) << own_lines;
+    size_t bytes = 0;
+    for (const WaveRecording& recording : testing_wave_recordings())
+        bytes += joined(recording).size();
+    EXPECT_GT(bytes, 20u * 4608u);
+}
+
 TEST_F(AudioMessages, FailedDeviceOpenLeavesNothingRunning) {
     testing_wave_record(WaveCompletion::on_demand);
     testing_wave_fail_open(MMSYSERR_BADDEVICEID);

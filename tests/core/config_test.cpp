@@ -104,10 +104,36 @@ TEST_F(ConfigFile, LineEnds) {
     EXPECT_EQ(entries(nul, "s"), (Entries{{"a", "1"}, {"b", "2"}}));
 }
 
+TEST_F(ConfigFile, RulerLinesReadAsWrittenAndQuietly) {
+    // Rulers of '=' as people draw them, above and between the sections:
+    // each makes its entries (a ruler of n signs makes n of about n bytes
+    // each) and costs nothing of the file's settings.
+    const std::string ruler(80, '=');
+    const std::string wide_ruler(400, '=');
+    const std::string file = scratch.write(
+        "config.txt", ruler + "\n" + ruler + "\n[pipeline]\nvsync = 60\n" + wide_ruler +
+                          "\nresolution = 640,360\n" + ruler + "\n[key bindings]\nSHOOT = 32\n" +
+                          ruler + "\n" + ruler + "\n");
+    Config config;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(config.load(String(file)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(config.get(String("pipeline"), String("vsync")).to_std_string(), "60");
+    EXPECT_EQ(config.get(String("pipeline"), String("resolution")).to_std_string(), "640,360");
+    EXPECT_EQ(config.get(String("key bindings"), String("SHOOT")).to_std_string(), "32");
+    // The two rulers above the first header: 80 entries in "" (the second
+    // ruler's keys repeat the first's); the wide one: 400 more in pipeline.
+    EXPECT_EQ(config.find_section(String(""))->size(), 80u);
+    EXPECT_EQ(config.find_section(String("pipeline"))->size(), 2u + 400u);
+    EXPECT_EQ(config.get(String(""), String(std::string(79, '='))).to_std_string(), "");
+    EXPECT_EQ(config.get(String("pipeline"), String(std::string(199, '='))).size(), 200u);
+}
+
 TEST_F(ConfigFile, ALineOfManyEqualsSignsMakesBoundedText) {
     // Every '=' makes an entry of about the whole line: 4 MiB of them would
-    // make 16 TiB. Entries stop once the line has made 8 times its length
-    // plus 4 KiB, and the lines after it are read as usual.
+    // make 16 TiB. Entries stop once the line has made 16 MiB (each entry
+    // counted with 128 bytes for its place in the maps), and the lines after
+    // it are read as usual.
     const size_t signs = 4 << 20;
     const std::string file =
         scratch.write("config.txt", "[s]\nk" + std::string(signs, '=') + "\nafter = 1\n");
@@ -119,25 +145,19 @@ TEST_F(ConfigFile, ALineOfManyEqualsSignsMakesBoundedText) {
                   "\" makes too many entries; the rest of it is ignored\n");
     const Config::Section* section = config.find_section(String("s"));
     ASSERT_NE(section, nullptr);
-    // Each entry holds the line but its '=', signs bytes: eight fit.
-    EXPECT_EQ(section->size(), 9u);
+    // Each entry holds the line but its '=', signs bytes: three fit.
+    EXPECT_EQ(section->size(), 4u);
     EXPECT_EQ(config.get(String("s"), String("k")).size(), signs - 1);
-    EXPECT_EQ(config.get(String("s"), String("k=======")).size(), signs - 8);
-    EXPECT_FALSE(config.has_key(String("s"), String("k========")));
+    EXPECT_EQ(config.get(String("s"), String("k==")).size(), signs - 3);
+    EXPECT_FALSE(config.has_key(String("s"), String("k===")));
     EXPECT_EQ(config.get(String("s"), String("after")).to_std_string(), "1");
-
-    // A line of 40 signs is far below the bound: all of its entries, quietly.
-    testing::internal::CaptureStdout();
-    Config short_line = load("[s]\n" + std::string(40, '=') + "\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(short_line.find_section(String("s"))->size(), 40u);
 }
 
 TEST_F(ConfigFile, ManyLinesOfEqualsSignsMakeBoundedTextTogether) {
     // Each line alone stays within its own bound (60 entries of 65 bytes
     // each), but 20 000 of them would make 60 times the file; the file as a
-    // whole may make 8 times its size plus 4 KiB, and the rest is ignored
-    // with one line.
+    // whole may make 32 MiB (each entry counted with 128 bytes for its
+    // place in the maps), and the rest is ignored with one line.
     std::string lines = "[s]\n";
     for (int i = 0; i < 20000; ++i) {
         lines += 'k';
@@ -155,11 +175,11 @@ TEST_F(ConfigFile, ManyLinesOfEqualsSignsMakeBoundedTextTogether) {
         << output;
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
     ASSERT_TRUE(config.has_section(String("s")));
-    size_t text = 0;
+    size_t made = 0;
     for (const auto& [key, value] : *config.find_section(String("s")))
-        text += key.size() + value.size();
-    EXPECT_LE(text, 8 * lines.size() + 4096);
-    EXPECT_GT(text, 4 * lines.size());  // the lines before the bound were read
+        made += key.size() + value.size() + 128;
+    EXPECT_LE(made, size_t{32} << 20);
+    EXPECT_GT(made, size_t{31} << 20);  // the lines before the bound were read
 }
 
 TEST_F(ConfigFile, LoadingMergesIntoWhatIsHeld) {
@@ -185,6 +205,20 @@ TEST_F(ConfigFile, WhatCannotBeLoaded) {
     Config empty = load("");
     EXPECT_EQ(empty.find_section(String("")), nullptr);
     EXPECT_FALSE(empty.has_section(String("")));
+}
+
+TEST_F(ConfigFile, AFileLargerThanAnyWrittenByHandIsRefused) {
+    // Sparse: gigabytes on no disk space, read as NULs, which end lines.
+    for (const uintmax_t size : {(uintmax_t{32} << 20) + 1, uintmax_t{2} << 30}) {
+        Config config = load("[s]\na = 1\n");
+        const std::string file = scratch.write("huge.txt", "[s]\nb = 2\n");
+        std::filesystem::resize_file(file, size);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(config.load(String(file))) << size;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "[!] Config::load: \"" + file + "\" is larger than 32 MiB; it is not read\n");
+        EXPECT_EQ(entries(config, "s"), (Entries{{"a", "1"}}));
+    }
 }
 
 TEST_F(ConfigFile, Lookups) {

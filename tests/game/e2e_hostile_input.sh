@@ -1,50 +1,16 @@
 #!/usr/bin/env bash
 # Hostile set-ups as a user or an attacker makes them, each in a scratch copy
-# of the run folder: a resolution far beyond what OpenGL can hold, a FIFO
-# where the ship's picture should be, and a 10 MB line of '=' in
-# "config.txt". The program must neither hang nor crash, must answer the
-# user within seconds, and must leave nothing running behind it.
+# of the run folder: a resolution far beyond what OpenGL can hold, a 10 MB
+# line of '=' in "config.txt", and a FIFO where the ship's picture should
+# be. The program must neither hang nor crash, must answer the user within
+# seconds, must keep its memory small, and must leave nothing running
+# behind it.
 # Usage: e2e_hostile_input.sh <quillfen in its run folder> <close tool>, on an X server of its own
 set -euo pipefail
 
 source "$(dirname "$0")/program_under_test.sh"
 
-# new_case <name>: $scratch, a copy of the run folder for the case.
-new_case() {
-  case_name="$1"
-  scratch="$work/$1"
-  stdout_file="$scratch/stdout"
-  stderr_file="$scratch/stderr"
-  copy_run_folder "$scratch"
-}
-
-# The top-level window with exactly this name ("" when none).
-window_named() {
-  xwininfo -root -tree | awk -v name="\"$1\":" '$2 == name {print $1; exit}'
-}
-
-# expect_title_within <seconds>: the title screen's start button (logical
-# (220, 100), 200 x 50, drawn 2x) is lit within that many seconds of the
-# launch.
-expect_title_within() {
-  local deadline=$((launched + $1))
-  while [ "$SECONDS" -le "$deadline" ]; do
-    shot title
-    rgb="$(mean_rgb "$work/title.png" 440 200 400 100)"
-    awk -v rgb="$rgb" 'BEGIN { split(rgb, c, " "); exit !(c[1] > 0.3 && c[2] > 0.3 && c[3] > 0.3) }' &&
-      return 0
-    sleep 0.2
-  done
-  fail "no title screen within $1 s of the launch"
-}
-
-# close_and_expect_exit [seconds]: the window manager's close request, then
-# a clean exit with code 0 within that many seconds (10 by default).
-close_and_expect_exit() {
-  "$close_window" "$window" || fail "close request not sent"
-  expect_clean_exit "the close request" "${1:-10}"
-  echo "ok: $case_name"
-}
+source "$(dirname "$0")/hostile_case.sh"
 
 # A resolution of 2147483647 x 2147483647: every render target is held to
 # what the GL can hold, and the game runs and closes as usual.
@@ -70,6 +36,7 @@ echo >>"$scratch/config.txt"
 launched=$SECONDS
 start_game "$scratch"
 expect_title_within 5
+expect_small_peak
 close_and_expect_exit
 
 # A FIFO as the ship's picture: "Could not load graphics" within 5 s,

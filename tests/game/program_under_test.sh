@@ -15,8 +15,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Under the asan preset, leaks inside system libraries are not the game's.
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../lsan.supp")}"
+# Under the asan preset, leaks inside system libraries are not the game's,
+# nor is the list of what was suppressed part of its output.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../lsan.supp"):print_suppressions=0}"
 
 fail() {
   echo "FAIL${case_name:+ ($case_name)}: $*"
@@ -71,4 +72,23 @@ expect_clean_exit() {
   [ "$status" = 0 ] || fail "exit code $status"
   [ "$(tail -n 1 "$stdout_file")" = "[i] Reached end of main(), de-constructing..." ] ||
     fail "the last line is not the end of main"
+}
+
+# expect_small_peak: the program's peak resident memory is below 200 MiB
+# (not under a sanitizer, whose shadow memory counts too).
+expect_small_peak() {
+  case "$(ldd "$program")" in *libasan* | *libtsan*) return 0 ;; esac
+  local peak_kib
+  peak_kib="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
+  [ -n "$peak_kib" ] || fail "no peak memory figure"
+  [ "$peak_kib" -lt $((200 * 1024)) ] || fail "peak resident memory $((peak_kib / 1024)) MiB"
+}
+
+# expect_quiet <lines>: at most that many lines on standard output and error
+# together, besides the two with which SDL's disk driver announces every
+# device it opens.
+expect_quiet() {
+  local lines
+  lines=$(cat "$stdout_file" "$stderr_file" | grep -cv '^CRITICAL: .*\(disk i/o audio driver\|Writing to file\)' || true)
+  [ "$lines" -le "$1" ] || fail "$lines lines of output"
 }

@@ -148,6 +148,28 @@ TEST_F(FontTest, Code255IsNeverLoaded) {
     EXPECT_EQ(m.vertAdvance, 0);
 }
 
+TEST_F(FontTest, EachMissingCharacterIsToldOnce) {
+    // Text is drawn on every frame: a character the face lacks is told the
+    // first time each lookup meets it, then no more, until a load anew.
+    Font font;
+    ASSERT_EQ(font.load(sans, 20), Font::loaded);
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const char c : {'\xFF', 'A', '\xFF'}) {
+            font.get_glyph(c);
+            font.get_metrics(c);
+        }
+    }
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "Glyph call: \"\xFF\" could not be found.\nMetric call: \"\xFF\" could not be found.\n");
+    ASSERT_EQ(font.load(mono, 20), Font::loaded);
+    testing::internal::CaptureStdout();
+    font.get_glyph('\xFF');
+    font.get_glyph('\xFF');
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Glyph call: \"\xFF\" could not be found.\n");
+}
+
 TEST_F(FontTest, MissingFaceLoadsNothing) {
     Font font;
     testing::internal::CaptureStdout();
@@ -208,27 +230,19 @@ TEST_F(FontTest, GlyphsFarLargerThanTheSizeAreLeftOut) {
                                  ("font-test-" + std::to_string(getpid()) + ".ttf"))
                                     .string();
     ASSERT_TRUE(write_with_units_per_em(mono, patched, 16));
+    // Left with no glyph for any visible character, the face is no font:
+    // its load fails with a line and keeps nothing, not even the space.
     Font font;
+    testing::internal::CaptureStdout();
     const int loaded = font.load(patched.c_str(), 20);
     std::remove(patched.c_str());
-    ASSERT_EQ(loaded, Font::loaded);
-
+    const std::string load_output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loaded, Font::no_usable_glyph);
+    EXPECT_EQ(load_output, "Error: FreeType face has no usable glyph!\n");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(font.get_glyph('A'), nullptr);
-    EXPECT_EQ(font.get_metrics('A').horiAdvance, 0);
-    int kept = 0;
-    for (int code = 0; code < 255; ++code) {
-        const Texture* glyph = font.get_glyph(static_cast<char>(code));
-        if (glyph == nullptr) continue;
-        ++kept;
-        EXPECT_LE(glyph->get_size().x, 96) << code;
-        EXPECT_LE(glyph->get_size().y, 96) << code;
-    }
+    for (int code = 0; code < 256; ++code)
+        EXPECT_EQ(font.get_glyph(static_cast<char>(code)), nullptr) << code;
     testing::internal::GetCapturedStdout();
-    // Only the empty bitmaps (the space and the like) are left.
-    EXPECT_LT(kept, 10);
-    ASSERT_NE(font.get_glyph(' '), nullptr);
-    EXPECT_EQ(font.get_glyph(' ')->get_size().x, 0);
 
     // The same face unpatched keeps every glyph at 20 pixels and at 1.
     for (const uint32_t size : {1u, 20u}) {

@@ -139,6 +139,29 @@ std::vector<unsigned char> with_image_data(const std::vector<unsigned char>& png
     return out;
 }
 
+// A PNG's bytes with count copies of a chunk of this type and data (with a
+// valid CRC) just before its first chunk of the type given as before.
+std::vector<unsigned char> with_chunks_before(const std::vector<unsigned char>& png,
+                                              const char* before, const char* type,
+                                              const std::vector<unsigned char>& data,
+                                              size_t count) {
+    size_t at = 8;
+    while (at + 12 <= png.size() && !lodepng_chunk_type_equals(&png[at], before))
+        at += lodepng_chunk_length(&png[at]) + 12;
+    std::vector<unsigned char> out(png.begin(), png.begin() + static_cast<long>(at));
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char* chunk = nullptr;
+        size_t chunk_size = 0;
+        EXPECT_EQ(lodepng_chunk_create(&chunk, &chunk_size, static_cast<unsigned>(data.size()),
+                                       type, data.data()),
+                  0u);
+        out.insert(out.end(), chunk, chunk + chunk_size);
+        std::free(chunk);
+    }
+    out.insert(out.end(), png.begin() + static_cast<long>(at), png.end());
+    return out;
+}
+
 // The process's peak resident memory so far, in bytes.
 size_t peak_memory() {
     rusage usage{};
@@ -411,6 +434,45 @@ TEST_F(GraphicsTest, ImageDataInflatesNoFurtherThanItsHeaderNeeds) {
     std::vector<unsigned char> png;
     ASSERT_EQ(lodepng::encode(png, pixels, 37, 23, dense), 0u);
     EXPECT_EQ(import(write_bytes("dense.png", png), "dense"), std::make_pair(true, std::string()));
+}
+
+TEST_F(GraphicsTest, TextChunksAreNeitherInflatedNorKept) {
+    // A 512 x 512 picture with 240 compressed text chunks of 4 MiB each: a
+    // file of about a megabyte whose text alone inflates to almost 1 GiB.
+    std::vector<unsigned char> text{'k', 0, 0};  // keyword, its end, deflate
+    unsigned char* zlib = nullptr;
+    size_t zlib_size = 0;
+    const std::vector<unsigned char> zeros(size_t{4} << 20, 0);
+    LodePNGCompressSettings settings;
+    lodepng_compress_settings_init(&settings);
+    ASSERT_EQ(lodepng_zlib_compress(&zlib, &zlib_size, zeros.data(), zeros.size(), &settings), 0u);
+    text.insert(text.end(), zlib, zlib + zlib_size);
+    std::free(zlib);
+    const std::vector<unsigned char> png =
+        with_chunks_before(encoded(512, 512), "IEND", "zTXt", text, 240);
+    ASSERT_LT(png.size(), size_t{2} << 20);
+    const std::string file = write_bytes("texts.png", png);
+    const size_t before = peak_memory();
+    EXPECT_EQ(import(file, "texts"), std::make_pair(true, std::string()));
+    EXPECT_LT(peak_memory() - before, size_t{64} << 20);
+    ASSERT_NE(graphics.get_texture("texts"), nullptr);
+    EXPECT_EQ(graphics.get_texture("texts")->get_size().x, 512);
+}
+
+TEST_F(GraphicsTest, AllTheFileInflatesIsBounded) {
+    // Colour profiles of 1 MiB each, one after the other (each replaces the
+    // one before): alone, each is well within what a 512 x 512 picture may
+    // inflate; together they are far more, and the file is refused.
+    std::vector<unsigned char> profile{'p', 0, 0};  // name, its end, deflate
+    const std::vector<unsigned char> zeros = zlib_of_zeros((size_t{1} << 20) / 258);
+    profile.insert(profile.end(), zeros.begin(), zeros.end());
+    const std::vector<unsigned char> picture = encoded(512, 512);
+    const std::string one =
+        write_bytes("profile.png", with_chunks_before(picture, "IDAT", "iCCP", profile, 1));
+    EXPECT_EQ(import(one, "profile"), std::make_pair(true, std::string()));
+    const std::string many =
+        write_bytes("profiles.png", with_chunks_before(picture, "IDAT", "iCCP", profile, 40));
+    EXPECT_EQ(import(many, "profiles"), std::make_pair(false, not_found(many)));
 }
 
 TEST_F(GraphicsTest, MemoryThatCannotBeHadIsAResult) {

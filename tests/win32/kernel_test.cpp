@@ -8,10 +8,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -453,4 +460,81 @@ TEST_F(KernelClock, IsSafeToStepFromSeveralThreads) {
         });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(counter(), start + 4 * 500 * 10000);
+}
+
+namespace {
+
+HANDLE open_for_reading(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+TEST(KernelFile, ReadsARegularFileThroughItsHandle) {
+    const std::string path = std::filesystem::temp_directory_path() /
+                             ("quillfen-kernel-file-" + std::to_string(getpid()));
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    HANDLE file = open_for_reading(path);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::filesystem::remove(path);  // the open file stays readable
+    EXPECT_EQ(GetFileType(file), FILE_TYPE_DISK);
+    LARGE_INTEGER size{};
+    EXPECT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(size.QuadPart, 10);
+    char bytes[16] = {};
+    DWORD read = 99;
+    EXPECT_TRUE(ReadFile(file, bytes, 4, &read, nullptr));
+    EXPECT_EQ(std::string(bytes, read), "0123");
+    // Past the end: only what is left, then nothing, and still success.
+    EXPECT_TRUE(ReadFile(file, bytes, 16, &read, nullptr));
+    EXPECT_EQ(std::string(bytes, read), "456789");
+    EXPECT_TRUE(ReadFile(file, bytes, 16, &read, nullptr));
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(GetFileType(file), FILE_TYPE_UNKNOWN);
+    EXPECT_FALSE(ReadFile(file, bytes, 1, &read, nullptr));
+}
+
+TEST(KernelFile, TellsWhatWasOpenedWithoutWaitingForIt) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("quillfen-kernel-fifo-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO with no writer opens at once; it is a pipe, not a disk file.
+    HANDLE pipe = open_for_reading(fifo);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(pipe), FILE_TYPE_PIPE);
+    CloseHandle(pipe);
+    HANDLE device = open_for_reading("/dev/null");
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(device), FILE_TYPE_CHAR);
+    CloseHandle(device);
+    // A directory, a missing path and unsupported arguments open nothing.
+    EXPECT_EQ(open_for_reading(folder.string()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(open_for_reading((folder / "missing").string()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(fifo.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    // Other kinds of handle are no files.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    EXPECT_EQ(GetFileType(mutex), FILE_TYPE_UNKNOWN);
+    LARGE_INTEGER size{};
+    EXPECT_FALSE(GetFileSizeEx(mutex, &size));
+    CloseHandle(mutex);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KernelProcess, WritingIntoAPipeWithoutReaderFailsAndGoesOn) {
+    // A program whose output goes to a reader that has gone (quillfen | true)
+    // gets an error for the write and lives on.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
 }

@@ -1,5 +1,6 @@
-// Kernel calls: threads, mutexes, events, sleeping and the performance
-// counter. Implemented on the C++ thread library.
+// Kernel calls: threads, mutexes, events, files, sleeping and the
+// performance counter. Implemented on the C++ thread library and POSIX
+// files.
 //
 // A HANDLE returned here names one kernel object until CloseHandle:
 // - a thread (from _beginthreadex): signalled once its start routine has
@@ -10,7 +11,8 @@
 //   _beginthreadex, ends while holding it, the next wait takes it and
 //   reports WAIT_ABANDONED;
 // - an event: signalled by SetEvent; an auto-reset event lets exactly one
-//   wait through per SetEvent, a manual-reset one stays signalled.
+//   wait through per SetEvent, a manual-reset one stays signalled;
+// - an open file (from CreateFileA), not waitable.
 // A null, closed or unknown handle fails every call (WAIT_FAILED, FALSE).
 // Handle values are never reused. Object names are not supported: a
 // non-null name makes CreateMutexA and CreateEventA fail.
@@ -69,3 +71,33 @@ void Sleep(DWORD milliseconds);
 // A fixed 10 MHz frequency; the counter is monotonic.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+
+// Files, opened for reading only.
+#define GENERIC_READ 0x80000000u
+#define FILE_SHARE_READ 0x00000001u
+#define OPEN_EXISTING 3u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+
+#define FILE_TYPE_UNKNOWN 0x0000u
+#define FILE_TYPE_DISK 0x0001u
+#define FILE_TYPE_CHAR 0x0002u
+#define FILE_TYPE_PIPE 0x0003u
+
+struct OVERLAPPED;
+using LPOVERLAPPED = OVERLAPPED*;
+
+// Opens an existing file for reading: access GENERIC_READ, disposition
+// OPEN_EXISTING, no template; anything else fails. The open itself never
+// waits, not even for a FIFO that has no writer. A directory, or a path that
+// names nothing, gives INVALID_HANDLE_VALUE.
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES attributes,
+                   DWORD creation_disposition, DWORD flags_and_attributes, HANDLE template_file);
+// What an open file is: FILE_TYPE_DISK for a file on disk, FILE_TYPE_PIPE
+// for a FIFO or socket, FILE_TYPE_CHAR for a device, FILE_TYPE_UNKNOWN for
+// a handle that names no open file.
+DWORD GetFileType(HANDLE file);
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
+// Reads up to to_read bytes at the file's position, which moves past them;
+// fewer only at the end of the file. Overlapped reads are not supported.
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read, LPOVERLAPPED overlapped);
