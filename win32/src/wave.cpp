@@ -3,9 +3,10 @@
 // the queue. By default that is the sound card, opened with SDL, whose own
 // audio thread pulls the queued headers through a callback.
 //
-// Lock order: the layer's lock, then one queue's lock. SDL holds its own
-// device lock around the callback, which takes the queue's lock; so no SDL
-// audio call is made while a queue's lock is held.
+// Lock order: the layer's lock, then a sound card device's lock (Card), then
+// one queue's lock. SDL holds its own device lock around the callback, which
+// takes the card's and the queue's; so no SDL call that takes SDL's device
+// lock is made while either is held.
 #include <windows.h>
 
 #include "layer.h"
@@ -101,11 +102,14 @@ void using_sdl_on_this_thread() {
     (void)data;
 }
 
-// Samples of each channel that SDL's audio thread asks for at once. A sound
-// server's stream holds about this much besides (SDL asks it for that
-// buffer), so it is what the device adds to the application's own queue,
-// twice over: 1024 frames (23 ms at 44100 Hz) left a loaded machine's
-// server running dry now and then.
+// Samples of each channel that SDL's audio thread asks for at once; SDL asks
+// a sound server to buffer about as much again, so this is what a busy
+// machine may delay SDL's thread by before the server runs dry, and about
+// half of what the device adds to the application's own queue. With 1024
+// frames (23 ms at 44100 Hz) a loaded machine's server ran dry now and then.
+// 2048 is the most an application that keeps three buffers of 1024 frames
+// queued can feed: a block takes two of them, and they are done only with
+// the next block.
 constexpr Uint16 callback_frames = 2048;
 // Blocks that SDL's audio thread asks for after the one that took a
 // header's last byte before that byte has played: the block is handed to
