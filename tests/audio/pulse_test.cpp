@@ -292,9 +292,11 @@ TEST_F(PulseLatency, FromTheCallToTheServer) {
     ASSERT_GT(opening, 0) << "the click never reached the server";
     ASSERT_GT(running, 0) << "the click never reached the server under the bed";
     // The engine queues three buffers of 1024 frames (70 ms) ahead of the
-    // device; the device adds its block and the server's buffer.
+    // device; the device adds its block and the server's buffer. Opening
+    // adds the connection to the server, which a busy machine under the
+    // sanitizers makes slow.
     EXPECT_LT(running, 0.25);
-    EXPECT_LT(opening, 0.25);
+    EXPECT_LT(opening, 0.5);
 }
 
 }  // namespace

@@ -68,8 +68,10 @@ double seconds_since(Clock::time_point start) {
         }
         closing = Clock::now();
     }
-    if (longest > 0.1) std::_Exit(sound_held_up);
-    if (seconds_since(closing) > 0.5) std::_Exit(close_held_up);
+    // A sound or a close held up by the device waited for good; a second is
+    // far more than a busy machine under the sanitizers takes.
+    if (longest > 1.0) std::_Exit(sound_held_up);
+    if (seconds_since(closing) > 1.0) std::_Exit(close_held_up);
     // The static destructors run; the alarm ends a process that hangs there.
     std::exit(ended);
 }

@@ -39,7 +39,18 @@ SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$server/native" \
 pid=$!
 window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillfen!$' | head -n 1)" ||
   fail "no window named Quillfen!"
-sleep 2
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# The title screen is up once the start button (client (440, 200), 400 x 100)
+# is lit; its music plays by then.
+lit=0
+for _ in $(seq 100); do
+  shot title
+  lit="$(convert "$work/title.png" -crop "400x100+$((X + 440))+$((Y + 200))" +repage \
+    -colorspace gray -format '%[fx:mean]' info:)"
+  awk -v m="$lit" 'BEGIN { exit !(m > 0.4) }' && break
+  sleep 0.2
+done
+awk -v m="$lit" 'BEGIN { exit !(m > 0.4) }' || fail "no title screen"
 xdotool mousemove --window "$window" 640 250
 sleep 0.3
 xdotool click 1
@@ -47,11 +58,15 @@ sleep 0.5
 xdotool windowfocus --sync "$window" || true
 xdotool keydown space
 xdotool mousemove --window "$window" 640 600
-sleep 3
+for _ in $(seq 100); do
+  [ "$(lead_silence "$work/before.raw")" != none ] && break
+  sleep 0.2
+done
+[ "$(lead_silence "$work/before.raw")" != none ] || fail "no sound reached the server"
+sleep 1
 alive "before the server stopped"
 
 stop_server
-[ "$(lead_silence "$work/before.raw")" != none ] || fail "no sound before the server stopped"
 sleep 1.5
 alive "while the server was away"
 bash "$pulse_server" start "$server" "$work/log2" "$work/after.raw" || fail "the server did not start again"
