@@ -327,7 +327,7 @@ void AudioOutput::stop_all() {
         MutexLock registry(output_registry_lock);
         for (auto* node = output_registry.head; node; node = node->next) node->value->stopped = 1;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (mixer_threads > 0 && std::chrono::steady_clock::now() < deadline) Sleep(1);
 }
 

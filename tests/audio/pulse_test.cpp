@@ -162,9 +162,8 @@ TEST_F(PulseServer, BusyThreadsBesideItCauseNoDropOut) {
     DeviceWriter writer;
     std::thread player([&] { writer.play_for(8, 2000); });
     // Looked at while the stream still plays: its end runs dry by design.
-    int before_close = 0;
     bool played = eventually([&] { return writer.writes > 8 * sink_rate / 1024 - 10; }, 30);
-    before_close = underruns();
+    int before_close = underruns();
     busy = false;
     for (std::thread& spinner : spinners) spinner.join();
     player.join();
@@ -175,12 +174,15 @@ TEST_F(PulseServer, BusyThreadsBesideItCauseNoDropOut) {
 TEST_F(PulseServer, SoundComesBackWithinASecondOfTheServersReturn) {
     DeviceWriter writer;
     std::thread player([&] { writer.play_for(4, 3000); });
-    ASSERT_TRUE(eventually([&] { return writer.writes > 20; }, 10));
+    // Half a second of sound, then the server goes away for half a second.
+    bool playing = eventually([&] { return writer.writes > 20; }, 10);
     stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(start(folder + "/after.raw"), 0);
+    int restarted = start(folder + "/after.raw");
     player.join();
     stop();
+    ASSERT_TRUE(playing) << "the device did not play before the server went away";
+    ASSERT_EQ(restarted, 0);
 
     // The writer went on at the pace of play all along.
     EXPECT_LT(writer.longest_write, 0.6);
@@ -273,7 +275,10 @@ TEST_F(PulseLatency, FromTheCallToTheServer) {
     ASSERT_TRUE(sound.load(factory));
     constexpr int16_t loud = 4000;
 
-    // The device opened for the click.
+    // The device opened for the click (once SDL's audio has started and
+    // found the server, which the first sound of a run waits for).
+    sound.play_sound("click");
+    ASSERT_TRUE(eventually(audio_idle, 10));
     Clock::time_point cause = Clock::now();
     sound.play_sound("click");
     double opening = sink.loud_after(cause, loud, 5);
@@ -293,7 +298,7 @@ TEST_F(PulseLatency, FromTheCallToTheServer) {
     ASSERT_GT(running, 0) << "the click never reached the server under the bed";
     // The engine queues three buffers of 1024 frames (70 ms) ahead of the
     // device; the device adds its block and the server's buffer. Opening
-    // adds the connection to the server, which a busy machine under the
+    // adds a connection to the server, which a busy machine under the
     // sanitizers makes slow.
     EXPECT_LT(running, 0.25);
     EXPECT_LT(opening, 0.5);

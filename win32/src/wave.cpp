@@ -116,11 +116,13 @@ constexpr Uint16 callback_frames = 2048;
 // the driver once the callback returns, and the driver asks for the next one
 // only when it has room for it, that is once the block before has gone out.
 constexpr std::uint64_t blocks_until_played = 1;
-// How long waveOutOpen waits for the device to answer. A device that does
+// How long waveOutOpen waits for the device to answer (the first open
+// starts SDL's audio and connects to the sound server, which took up to two
+// seconds on a busy machine under the thread sanitizer). A device that does
 // not (a sound server that accepted the connection and never replies, a
 // file nobody reads) is given up: the open fails, and so does every later
 // one, at once, until that device has answered after all.
-constexpr auto open_answer_time = std::chrono::milliseconds(500);
+constexpr auto open_answer_time = std::chrono::milliseconds(2500);
 // How long waveOutClose waits for the device to let go; one that does not is
 // left to close by itself.
 constexpr auto close_answer_time = std::chrono::milliseconds(500);

@@ -116,8 +116,8 @@ constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
 // (null pointers); MMSYSERR_BADDEVICEID (another device, or no device there);
 // MMSYSERR_INVALFLAG (a callback or flag); WAVERR_BADFORMAT;
 // MMSYSERR_NODRIVER (no audio driver); MMSYSERR_ALLOCATED (the device
-// refused to open, or did not answer within half a second: then every later
-// open fails so at once until it has answered).
+// refused to open, or did not answer within two and a half seconds: then
+// every later open fails so at once until it has answered).
 MMRESULT waveOutOpen(LPHWAVEOUT device, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR callback,
                      DWORD_PTR instance, DWORD flags);
 // Sets WHDR_PREPARED (no effect on a prepared header). header_size must be
