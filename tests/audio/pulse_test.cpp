@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sys/wait.h>
 #include <thread>
@@ -107,10 +108,14 @@ protected:
 // wait pacing the writer. Counts the writes and times the longest.
 struct DeviceWriter {
     void play_for(double seconds, int16_t value) {
+        Clock::time_point start = Clock::now();
+        play_while([&] { return seconds_since(start) < seconds; }, value);
+    }
+
+    void play_while(const std::function<bool()>& going_on, int16_t value) {
         WaveDevice* device = WaveDevice::open(16, 2, sink_rate);
         std::vector<int32_t> samples(static_cast<size_t>(device->samples_per_buffer), value);
-        Clock::time_point start = Clock::now();
-        while (seconds_since(start) < seconds) {
+        while (going_on()) {
             Clock::time_point before = Clock::now();
             device->write(samples.data(), device->samples_per_buffer);
             longest_write = std::max(longest_write, seconds_since(before));
@@ -173,12 +178,16 @@ TEST_F(PulseServer, BusyThreadsBesideItCauseNoDropOut) {
 
 TEST_F(PulseServer, SoundComesBackWithinASecondOfTheServersReturn) {
     DeviceWriter writer;
-    std::thread player([&] { writer.play_for(4, 3000); });
-    // Half a second of sound, then the server goes away for half a second.
+    std::atomic<bool> going_on{true};
+    std::thread player([&] { writer.play_while([&] { return going_on.load(); }, 3000); });
+    // Half a second of sound, then the server goes away for half a second;
+    // two seconds of play after its return.
     bool playing = eventually([&] { return writer.writes > 20; }, 10);
     stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int restarted = start(folder + "/after.raw");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    going_on = false;
     player.join();
     stop();
     ASSERT_TRUE(playing) << "the device did not play before the server went away";
