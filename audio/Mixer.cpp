@@ -124,7 +124,8 @@ AudioOutput* AudioOutput::get(int32_t bits, int32_t channels, int32_t rate) {
     }
     if (!out) {
         out = new AudioOutput;
-        out->device = WaveDevice::open(bits, channels, rate);
+        // Opened by its mixer thread, without this lock.
+        out->device = WaveDevice::make(bits, channels, rate);
         output_registry.append(out);
     }
     ++out->users;
@@ -299,6 +300,7 @@ void AudioOutput::write(const int32_t* samples, int32_t count) {
 
 void AudioOutput::mix_thread(void* argument) {
     AudioOutput* out = static_cast<AudioOutput*>(argument);
+    out->device->open_stream();
     std::vector<int32_t> buffer(static_cast<size_t>(out->device->samples_per_buffer));
     for (;;) {
         if (!out->stopped && out->has_voices()) {
@@ -325,7 +327,7 @@ void AudioOutput::stop_all() {
         MutexLock registry(output_registry_lock);
         for (auto* node = output_registry.head; node; node = node->next) node->value->stopped = 1;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (mixer_threads > 0 && std::chrono::steady_clock::now() < deadline) Sleep(1);
 }
 

@@ -139,9 +139,10 @@ struct AudioOutput {
     static void start_mixer(AudioOutput* out);
     // The mixer thread's body; argument is the output.
     static void mix_thread(void* argument);
-    // Stops every registered output and waits (about a second at most) for
+    // Stops every registered output and waits (three seconds at most) for
     // the mixer threads to end: the last act before the registry goes away
-    // at process exit.
+    // at process exit. Longer than waveOutOpen waits for a device that does
+    // not answer, so a mixer thread opening one has ended by then.
     static void stop_all();
 
     // One pass: every ready Voice added from the start of buffer

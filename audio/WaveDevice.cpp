@@ -21,6 +21,12 @@ void clear_header(WAVEHDR& header) {
 }  // namespace
 
 WaveDevice* WaveDevice::open(int32_t bits, int32_t channels, int32_t rate) {
+    WaveDevice* device = make(bits, channels, rate);
+    device->open_stream();
+    return device;
+}
+
+WaveDevice* WaveDevice::make(int32_t bits, int32_t channels, int32_t rate) {
     WaveDevice* device = new WaveDevice;
     device->bits = bits;
     device->channels = channels;
@@ -46,10 +52,13 @@ WaveDevice* WaveDevice::open(int32_t bits, int32_t channels, int32_t rate) {
     // The speaker assignment is left to the device.
     device->format.dwChannelMask = 0;
     device->format.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-
-    if (waveOutOpen(&device->handle, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
-        std::cout << "[!] Could not open device.\n";
     return device;
+}
+
+void WaveDevice::open_stream() {
+    if (handle) return;
+    if (waveOutOpen(&handle, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+        std::cout << "[!] Could not open device.\n";
 }
 
 void WaveDevice::write(const int32_t* samples, int32_t count) {

@@ -17,7 +17,17 @@ public:
 
     // Never null: a device that failed to open prints "[!] Could not open
     // device.\n" and is returned anyway; writes to it then play nothing.
+    // The same as make, then open_stream.
     static WaveDevice* open(int32_t bits, int32_t channels, int32_t rate);
+    // The device of a format with its buffers, its stream not opened yet.
+    // The mixer makes an output's device so under the registry's lock and
+    // lets the output's mixer thread open it, holding no lock: opening may
+    // wait on the sound system, and a device slow to answer must hold up
+    // only its own sound, never a decoder or the game.
+    static WaveDevice* make(int32_t bits, int32_t channels, int32_t rate);
+    // Opens the stream unless it is open; prints "[!] Could not open
+    // device.\n" when that fails.
+    void open_stream();
 
     // Narrows count samples (at most samples_per_buffer) into the next buffer
     // and queues it; returns once the buffer after it has finished playing

@@ -1,6 +1,6 @@
 // A program that returns from main while a sound plays: the static
 // destructors end the decode thread, stop the outputs and let their mixer
-// threads end (waiting about a second at most) before the registry goes, and
+// threads end (waiting three seconds at most) before the registry goes, and
 // the process exits with 0.
 #include "audio/Mixer.h"
 #include "audio/Music.h"
@@ -71,7 +71,7 @@ TEST(AudioExit, ReturningFromMainMidSoundEndsEveryThread) {
     EXPECT_LT(run.seconds, 4.0);
 }
 
-TEST(AudioExit, ADeviceThatNeverFinishesHoldsTheExitAboutASecond) {
+TEST(AudioExit, ADeviceThatNeverFinishesHoldsTheExitThreeSecondsAtMost) {
     std::string mp3 = make_mp3("long", Tone{5.0, 44100, 2, "sine 440 vol 0.5"});
     ChildRun run = run_child("on_demand", mp3);
     EXPECT_EQ(run.status, 0);

@@ -16,10 +16,11 @@ TEST(AudioRealRun, DiskDriverFileHoldsTheDecodedSamples) {
     std::string played = scratch_dir() + "/speakers.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
-    // The disk "speakers" take a buffer every 70 ms, three times as long as
-    // it plays: a mixer thread starved by a busy machine still keeps ahead
-    // of them, so the file shows no gap that real playback would not have.
-    setenv("SDL_DISKAUDIODELAY", "70", 1);
+    // The disk "speakers" take a block (2048 frames) every 140 ms, three
+    // times as long as it plays: a mixer thread starved by a busy machine
+    // still keeps ahead of them, so the file shows no gap that real playback
+    // would not have.
+    setenv("SDL_DISKAUDIODELAY", "140", 1);
     std::string mp3 = make_mp3("music", Tone{1.0, 44100, 2, "sine 440 vol 0.5"});
     std::string factory_path = scratch_dir() + "/factory.txt";
     std::ofstream(factory_path) << "[sounds]\nmusic = " << mp3 << "\n";

@@ -29,7 +29,12 @@ struct WaveQueue {
     // Announces a write, a header leaving and the close.
     std::condition_variable changed;
     std::deque<WAVEHDR*> headers;
-    // Bytes of the oldest header already consumed.
+    // The leading headers whose data a consumer has wholly taken but that
+    // are still on their way through the device: for each, the consumer's
+    // own stamp at which it has played. They stay queued (and not done)
+    // until then.
+    std::deque<std::uint64_t> taken;
+    // Bytes already consumed of the first header not wholly taken.
     DWORD offset = 0;
     // Headers that left the queue so far (done or reset): a consumer timing
     // the oldest header tells by it that the header is gone.

@@ -2,8 +2,12 @@
 // records and result codes.
 //
 // A device plays the headers written to it in order of writing. Each header
-// is marked WHDR_DONE once its data has been consumed; the device never reads
-// the data again after that. Playback starts with the first write.
+// is marked WHDR_DONE once the device has played its data (handed it on to
+// the sound system, which asked for more after it); the device never reads
+// the data again after that. Playback starts with the first write. A device
+// that the sound system loses (a sound server that went away) is opened
+// again by itself under the same handle when the system is back; meanwhile
+// it goes on taking the headers at the pace of play.
 #pragma once
 
 #include "win32/types.h"
@@ -112,7 +116,8 @@ constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
 // (null pointers); MMSYSERR_BADDEVICEID (another device, or no device there);
 // MMSYSERR_INVALFLAG (a callback or flag); WAVERR_BADFORMAT;
 // MMSYSERR_NODRIVER (no audio driver); MMSYSERR_ALLOCATED (the device
-// refused to open).
+// refused to open, or did not answer within two and a half seconds: then
+// every later open fails so at once until it has answered).
 MMRESULT waveOutOpen(LPHWAVEOUT device, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR callback,
                      DWORD_PTR instance, DWORD flags);
 // Sets WHDR_PREPARED (no effect on a prepared header). header_size must be
@@ -126,5 +131,7 @@ MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT header_size);
 // Stops playback: every queued header is marked done and leaves the queue.
 MMRESULT waveOutReset(HWAVEOUT device);
 // WAVERR_STILLPLAYING while headers are queued; the handle is dead after a
-// successful close.
+// successful close. What was written plays out to its last sample before
+// the device is let go (waiting half a second at most for a device that
+// does not answer).
 MMRESULT waveOutClose(HWAVEOUT device);
