@@ -330,6 +330,43 @@ TEST_F(LayerTest, TheWindowRectangleIsTheClientAreaAndItsFrame) {
     EXPECT_TRUE(take_seen(WM_SIZE).empty());  // moved, not resized
 }
 
+// The cursor is confined to the part of the rectangle on the screen; a
+// rectangle wholly off the screen confines nothing.
+TEST_F(LayerTest, ClipCursorConfinesToThePartOfTheRectangleOnTheScreen) {
+    DEVMODEA mode{};
+    ASSERT_TRUE(EnumDisplaySettingsA(NULL, ENUM_CURRENT_SETTINGS, &mode));
+    const LONG width = static_cast<LONG>(mode.dmPelsWidth);
+    const LONG height = static_cast<LONG>(mode.dmPelsHeight);
+    const struct {
+        RECT asked;
+        bool confined;
+        RECT confinement;
+    } cases[] = {
+        {{100, 100, 300, 200}, true, {100, 100, 300, 200}},
+        {{-120, 40, width - 120, height + 40}, true, {0, 40, width - 120, height}},
+        {{-300, -200, 100, 50}, true, {0, 0, 100, 50}},
+        {{width - 100, height - 50, width + 200, height + 100},
+         true,
+         {width - 100, height - 50, width, height}},
+        {{-500, 10, -1, 300}, false, {}},
+        {{-500, 10, 0, 300}, false, {}},
+        {{10, height, 300, height + 50}, false, {}},
+        {{-100, -100, width + 100, height + 100}, true, {0, 0, width, height}},
+    };
+    for (const auto& one : cases) {
+        EXPECT_TRUE(ClipCursor(&one.asked));
+        RECT clip{};
+        ASSERT_EQ(testing_cursor_clip(&clip), one.confined)
+            << one.asked.left << ", " << one.asked.top << ", " << one.asked.right << ", "
+            << one.asked.bottom;
+        if (one.confined) {
+            EXPECT_EQ(std::memcmp(&clip, &one.confinement, sizeof(RECT)), 0);
+        }
+    }
+    EXPECT_TRUE(ClipCursor(NULL));
+    EXPECT_FALSE(testing_cursor_clip(nullptr));
+}
+
 TEST_F(LayerTest, MessagesSentFromOtherThreadsAreDeliveredOnTheWindowThread) {
     constexpr int senders = 4;
     constexpr int sends = 250;

@@ -372,17 +372,20 @@ BOOL ClipCursor(const RECT* rect) {
     {
         UserState& state = user_state();
         std::lock_guard<std::mutex> hold(state.lock);
-        const bool same = rect == nullptr
-                              ? !state.clipped
-                              : state.clipped && std::memcmp(&state.clip, rect, sizeof(RECT)) == 0;
+        const bool same = rect == nullptr ? !state.clip_asked
+                                          : state.clip_asked && std::memcmp(&state.asked_clip, rect,
+                                                                            sizeof(RECT)) == 0;
         // The game confines on every frame: only a change goes to SDL.
         if (same) return TRUE;
-        state.clipped = rect != nullptr;
-        state.clip = rect != nullptr ? *rect : RECT{};
+        state.clip_asked = rect != nullptr;
+        state.asked_clip = rect != nullptr ? *rect : RECT{};
+        settle_clip(state);
     }
-    run_on_window_thread([] {
-        apply_system_state();
-        return LRESULT{0};
-    });
-    return TRUE;
+    // Only a request the display server refused fails the call, not a
+    // hand-over that found the window thread's pump ended (0).
+    constexpr LRESULT applied = 1;
+    constexpr LRESULT refused = 2;
+    const LRESULT result =
+        run_on_window_thread([] { return apply_system_state() ? applied : refused; });
+    return result == refused ? FALSE : TRUE;
 }

@@ -117,8 +117,16 @@ struct UserState {
 
     POINT cursor{};
     int cursor_count = 0;
+    // The rectangle ClipCursor was last given (screen pixels), if any.
+    bool clip_asked = false;
+    RECT asked_clip{};
+    // The confinement in force: the part of the asked rectangle that lies
+    // on the screen; none when they do not meet.
     bool clipped = false;
     RECT clip{};
+    // The screen's bounds as the window thread last read them.
+    bool screen_known = false;
+    RECT screen{};
     bool screen_saver = true;
 
     bool raw_registered = false;
@@ -161,9 +169,13 @@ void apply_window(HWND window);
 bool take_size_change(WindowRecord& record, MSG* size);
 // Hands apply_window for the window to its thread and waits for it.
 void apply_window_on_its_thread(HWND window);
+// With the lock held: the confinement in force from the rectangle asked
+// for and the screen's bounds.
+void settle_clip(UserState& state);
 // Window thread: the cursor's confinement and visibility and the screen
-// saver's state to SDL.
-void apply_system_state();
+// saver's state to SDL (the screen's bounds read anew). False when the
+// display server refused a request.
+bool apply_system_state();
 // With the lock held: the platform event made into messages (window thread).
 void translate_event(const SDL_Event& event);
 

@@ -4,6 +4,7 @@
 
 #include "layer.h"
 #include "seams.h"
+#include "x_errors.h"
 
 #include <algorithm>
 #include <climits>
@@ -124,7 +125,11 @@ bool layer_init_subsystem(unsigned int sdl_init_flags) {
         hints_set = true;
     }
     const Uint32 missing = sdl_init_flags & ~SDL_WasInit(sdl_init_flags);
-    return missing == 0 || SDL_InitSubSystem(missing) == 0;
+    if (missing == 0) return true;
+    if (SDL_InitSubSystem(missing) != 0) return false;
+    // SDL's video puts in a handler of X errors that ends the process.
+    if (missing & SDL_INIT_VIDEO) take_over_x_errors();
+    return true;
 }
 
 SDL_Window* layer_sdl_window(HWND window) {
