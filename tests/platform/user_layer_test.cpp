@@ -330,6 +330,59 @@ TEST_F(LayerTest, TheWindowRectangleIsTheClientAreaAndItsFrame) {
     EXPECT_TRUE(take_seen(WM_SIZE).empty());  // moved, not resized
 }
 
+// Whatever made the report, the program or the user, a size or origin the
+// window already holds is no change; every other one is, even a return to
+// a size or origin the window had before.
+TEST_F(LayerTest, SizeAndMoveReportsChangeTheWindowUnlessItHoldsThemAlready) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const int first_width = client.right;
+    const int first_height = client.bottom;
+    POINT first_corner{0, 0};
+    ClientToScreen(window, &first_corner);
+
+    const struct {
+        int width;
+        int height;
+        bool reported;
+    } sizes[] = {{200, 100, true},
+                 {200, 100, false},
+                 {first_width, first_height, true},
+                 {200, 100, true},
+                 {first_width, first_height, true}};
+    for (const auto& size : sizes) {
+        testing_inject_resize(window, size.width, size.height);
+        pump();
+        const std::vector<Seen> reports = take_seen(WM_SIZE);
+        ASSERT_EQ(reports.size(), size.reported ? 1u : 0u) << size.width << "x" << size.height;
+        if (size.reported) {
+            EXPECT_EQ(LOWORD(reports[0].lparam), size.width);
+            EXPECT_EQ(HIWORD(reports[0].lparam), size.height);
+        }
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right, size.width);
+        EXPECT_EQ(client.bottom, size.height);
+    }
+
+    // The program's own resize is reported once, when it is made; its echo
+    // from the display server is not reported again.
+    ASSERT_TRUE(SetWindowPos(window, NULL, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER));
+    EXPECT_EQ(take_seen(WM_SIZE).size(), 1u);
+    testing_inject_resize(window, 500 - 16, 400 - 39);
+    pump();
+    EXPECT_TRUE(take_seen(WM_SIZE).empty());
+
+    const POINT corners[] = {{-50, 20}, first_corner, {-50, 20}, {300, -10}, first_corner};
+    for (const POINT& corner : corners) {
+        testing_inject_move(window, corner.x, corner.y);
+        pump();
+        POINT at{0, 0};
+        ClientToScreen(window, &at);
+        EXPECT_EQ(at.x, corner.x);
+        EXPECT_EQ(at.y, corner.y);
+    }
+}
+
 // The cursor is confined to the part of the rectangle on the screen; a
 // rectangle wholly off the screen confines nothing.
 TEST_F(LayerTest, ClipCursorConfinesToThePartOfTheRectangleOnTheScreen) {

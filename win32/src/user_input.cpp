@@ -225,22 +225,22 @@ void translate_window_event(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_CLOSE:
             queue_input(record->handle, WM_CLOSE, 0, 0, event.timestamp);
             return;
+        // A report of what SDL was last given is the echo of the program's
+        // own request; any other origin or size is where the user or the
+        // window manager put the window, and the window follows it.
         case SDL_WINDOWEVENT_MOVED:
-            // Only a move the program did not ask for changes the origin.
-            if (!is_recent(record->recent_origins, event.data1, event.data2)) {
-                record->origin = {event.data1, event.data2};
-                record->applied.origin = record->origin;
-                remember(record->recent_origins, record->origin);
-            }
+            if (event.data1 == record->applied.origin.x && event.data2 == record->applied.origin.y)
+                return;
+            record->origin = {event.data1, event.data2};
+            record->applied.origin = record->origin;
             return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (is_recent(record->recent_sizes, event.data1, event.data2))
-                return;  // a size the program asked for
+            if (event.data1 == record->applied.width && event.data2 == record->applied.height)
+                return;
             record->width = event.data1;
             record->height = event.data2;
             record->applied.width = event.data1;
             record->applied.height = event.data2;
-            remember(record->recent_sizes, {event.data1, event.data2});
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             record->minimised = true;

@@ -85,12 +85,10 @@ struct WindowRecord {
     bool minimised = false;
     bool focused;
     bool destroying = false;
+    // What SDL was last given, or last reported: a report equal to it is
+    // the echo of the program's own request, any other a change made by the
+    // user or the window manager.
     AppliedWindow applied;
-    // Origins and sizes ({width, height}) recently given to SDL. The display
-    // server reports each of them back, late and in order; only a report
-    // that matches none is a change made by the user or the window manager.
-    std::deque<POINT> recent_origins;
-    std::deque<POINT> recent_sizes;
     // The client size and state WM_SIZE last reported.
     int notified_width;
     int notified_height;
@@ -178,10 +176,6 @@ void settle_clip(UserState& state);
 bool apply_system_state();
 // With the lock held: the platform event made into messages (window thread).
 void translate_event(const SDL_Event& event);
-
-// With the lock held: the last few values given to SDL, and a look-up.
-void remember(std::deque<POINT>& recent, POINT value);
-bool is_recent(const std::deque<POINT>& recent, int x, int y);
 
 // Screen geometry in 64 bits, saturated to the 32-bit range on the way back.
 LONG saturate(int64_t value);
