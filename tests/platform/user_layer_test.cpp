@@ -418,6 +418,29 @@ TEST_F(LayerTest, ClipCursorConfinesToThePartOfTheRectangleOnTheScreen) {
     }
     EXPECT_TRUE(ClipCursor(NULL));
     EXPECT_FALSE(testing_cursor_clip(nullptr));
+
+    // A cursor outside a new confinement is brought to its nearest point.
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT corner{0, 0};
+    ClientToScreen(window, &corner);
+    const RECT area{corner.x, corner.y, corner.x + client.right, corner.y + client.bottom};
+    const struct {
+        POINT from;
+        POINT to;
+    } pulls[] = {{{0, 0}, {area.left, area.top}},
+                 {{width - 1, height - 1}, {area.right - 1, area.bottom - 1}},
+                 {{area.left + 5, 0}, {area.left + 5, area.top}},
+                 {{area.left + 5, area.top + 7}, {area.left + 5, area.top + 7}}};
+    for (const auto& pull : pulls) {
+        SetCursorPos(pull.from.x, pull.from.y);
+        EXPECT_TRUE(ClipCursor(&area));
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        EXPECT_EQ(cursor.x, pull.to.x);
+        EXPECT_EQ(cursor.y, pull.to.y);
+        EXPECT_TRUE(ClipCursor(NULL));
+    }
 }
 
 TEST_F(LayerTest, MessagesSentFromOtherThreadsAreDeliveredOnTheWindowThread) {

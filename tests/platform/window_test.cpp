@@ -481,6 +481,11 @@ TEST_F(WindowTest, TheGameThreadTakesEveryEventWhileThePumpRuns) {
     std::atomic<bool> injected{false};
     std::vector<KeyEvent> keys;
     std::vector<MouseEvent> buttons;
+    // The pointer is on the window the game confines it to (a confinement
+    // brings an outside pointer in, which would move it under the injected
+    // motion).
+    testing_inject_motion(handle, 200, 100, 0, 0);
+    pump();
     std::thread game([&] {
         bool last_pass = false;
         while (!last_pass) {

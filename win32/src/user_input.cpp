@@ -187,8 +187,11 @@ void translate_motion(const SDL_MouseMotionEvent& motion) {
                    saturate(int64_t{record->origin.y} + motion.y)};
     // Raw input comes from the mouse alone. The display server also reports
     // the pointer where it already was: when a window appears under it, and
-    // after a move the program made (SetCursorPos has already put it there).
-    const bool moved = at.x != state.cursor.x || at.y != state.cursor.y;
+    // where the layer moved it (SetCursorPos, a new confinement).
+    const bool warped =
+        state.warp_pending && at.x == state.warp_target.x && at.y == state.warp_target.y;
+    if (warped) state.warp_pending = false;
+    const bool moved = !warped && (at.x != state.cursor.x || at.y != state.cursor.y);
     state.cursor = at;
     if (!moved || !state.raw_registered) return;
     WindowRecord* target = state.raw_target != NULL ? find_window(state.raw_target) : record;
@@ -263,6 +266,18 @@ void translate_window_event(const SDL_WindowEvent& event) {
 }  // namespace
 
 namespace window_layer {
+
+void warp_cursor(int x, int y) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    {
+        UserState& state = user_state();
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.cursor = {x, y};
+        state.warp_pending = true;
+        state.warp_target = {x, y};
+    }
+    SDL_WarpMouseGlobal(x, y);
+}
 
 void translate_event(const SDL_Event& event) {
     UserState& state = user_state();
@@ -349,7 +364,7 @@ BOOL SetCursorPos(int x, int y) {
         user_state().cursor = {x, y};
     }
     run_on_window_thread([x, y] {
-        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
+        warp_cursor(x, y);
         return LRESULT{0};
     });
     return TRUE;

@@ -114,6 +114,11 @@ struct UserState {
     bool display_known = false;
 
     POINT cursor{};
+    // Where the layer last moved the pointer, until the display server
+    // reports it there: that report is no motion of the mouse, whatever
+    // other reports came in between.
+    bool warp_pending = false;
+    POINT warp_target{};
     int cursor_count = 0;
     // The rectangle ClipCursor was last given (screen pixels), if any.
     bool clip_asked = false;
@@ -167,6 +172,8 @@ void apply_window(HWND window);
 bool take_size_change(WindowRecord& record, MSG* size);
 // Hands apply_window for the window to its thread and waits for it.
 void apply_window_on_its_thread(HWND window);
+// Window thread, without the lock: moves the pointer to (x, y) on the screen.
+void warp_cursor(int x, int y);
 // With the lock held: the confinement in force from the rectangle asked
 // for and the screen's bounds.
 void settle_clip(UserState& state);

@@ -36,7 +36,8 @@ bool window_layer::apply_system_state() {
     struct Confinement {
         SDL_Window* sdl;
         bool held;
-        SDL_Rect rect;
+        SDL_Rect rect;  // in window pixels
+        POINT origin;   // the window's client origin on the screen
     };
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return true;
     // The screen: every display's bounds together. The display server takes
@@ -78,7 +79,8 @@ bool window_layer::apply_system_state() {
             windows.push_back(
                 {record.sdl, held,
                  SDL_Rect{saturate(left - record.origin.x), saturate(top - record.origin.y),
-                          saturate(right - left), saturate(bottom - top)}});
+                          saturate(right - left), saturate(bottom - top)},
+                 record.origin});
         }
     }
     bool refused = false;
@@ -86,6 +88,22 @@ bool window_layer::apply_system_state() {
         const XRequestWatch watch(window.sdl);
         SDL_SetWindowMouseRect(window.sdl, window.held ? &window.rect : nullptr);
         refused = watch.refused() || refused;
+        if (!window.held) continue;
+        // As on the platform, a cursor outside the new confinement is
+        // brought to the nearest point inside it (the display server's
+        // barriers only keep a pointer from crossing them).
+        POINT cursor{};
+        {
+            std::lock_guard<std::mutex> hold(user_state().lock);
+            cursor = user_state().cursor;
+        }
+        const int x = cursor.x;
+        const int y = cursor.y;
+        const int64_t left = int64_t{window.origin.x} + window.rect.x;
+        const int64_t top = int64_t{window.origin.y} + window.rect.y;
+        const int inside_x = saturate(std::clamp<int64_t>(x, left, left + window.rect.w - 1));
+        const int inside_y = saturate(std::clamp<int64_t>(y, top, top + window.rect.h - 1));
+        if (inside_x != x || inside_y != y) warp_cursor(inside_x, inside_y);
     }
     SDL_ShowCursor(cursor_shown ? SDL_ENABLE : SDL_DISABLE);
     if (screen_saver)
