@@ -330,6 +330,119 @@ TEST_F(LayerTest, TheWindowRectangleIsTheClientAreaAndItsFrame) {
     EXPECT_TRUE(take_seen(WM_SIZE).empty());  // moved, not resized
 }
 
+// Whatever made the report, the program or the user, a size or origin the
+// window already holds is no change; every other one is, even a return to
+// a size or origin the window had before.
+TEST_F(LayerTest, SizeAndMoveReportsChangeTheWindowUnlessItHoldsThemAlready) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const int first_width = client.right;
+    const int first_height = client.bottom;
+    POINT first_corner{0, 0};
+    ClientToScreen(window, &first_corner);
+
+    const struct {
+        int width;
+        int height;
+        bool reported;
+    } sizes[] = {{200, 100, true},
+                 {200, 100, false},
+                 {first_width, first_height, true},
+                 {200, 100, true},
+                 {first_width, first_height, true}};
+    for (const auto& size : sizes) {
+        testing_inject_resize(window, size.width, size.height);
+        pump();
+        const std::vector<Seen> reports = take_seen(WM_SIZE);
+        ASSERT_EQ(reports.size(), size.reported ? 1u : 0u) << size.width << "x" << size.height;
+        if (size.reported) {
+            EXPECT_EQ(LOWORD(reports[0].lparam), size.width);
+            EXPECT_EQ(HIWORD(reports[0].lparam), size.height);
+        }
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right, size.width);
+        EXPECT_EQ(client.bottom, size.height);
+    }
+
+    // The program's own resize is reported once, when it is made; its echo
+    // from the display server is not reported again.
+    ASSERT_TRUE(SetWindowPos(window, NULL, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER));
+    EXPECT_EQ(take_seen(WM_SIZE).size(), 1u);
+    testing_inject_resize(window, 500 - 16, 400 - 39);
+    pump();
+    EXPECT_TRUE(take_seen(WM_SIZE).empty());
+
+    const POINT corners[] = {{-50, 20}, first_corner, {-50, 20}, {300, -10}, first_corner};
+    for (const POINT& corner : corners) {
+        testing_inject_move(window, corner.x, corner.y);
+        pump();
+        POINT at{0, 0};
+        ClientToScreen(window, &at);
+        EXPECT_EQ(at.x, corner.x);
+        EXPECT_EQ(at.y, corner.y);
+    }
+}
+
+// The cursor is confined to the part of the rectangle on the screen; a
+// rectangle wholly off the screen confines nothing.
+TEST_F(LayerTest, ClipCursorConfinesToThePartOfTheRectangleOnTheScreen) {
+    DEVMODEA mode{};
+    ASSERT_TRUE(EnumDisplaySettingsA(NULL, ENUM_CURRENT_SETTINGS, &mode));
+    const LONG width = static_cast<LONG>(mode.dmPelsWidth);
+    const LONG height = static_cast<LONG>(mode.dmPelsHeight);
+    const struct {
+        RECT asked;
+        bool confined;
+        RECT confinement;
+    } cases[] = {
+        {{100, 100, 300, 200}, true, {100, 100, 300, 200}},
+        {{-120, 40, width - 120, height + 40}, true, {0, 40, width - 120, height}},
+        {{-300, -200, 100, 50}, true, {0, 0, 100, 50}},
+        {{width - 100, height - 50, width + 200, height + 100},
+         true,
+         {width - 100, height - 50, width, height}},
+        {{-500, 10, -1, 300}, false, {}},
+        {{-500, 10, 0, 300}, false, {}},
+        {{10, height, 300, height + 50}, false, {}},
+        {{-100, -100, width + 100, height + 100}, true, {0, 0, width, height}},
+    };
+    for (const auto& one : cases) {
+        EXPECT_TRUE(ClipCursor(&one.asked));
+        RECT clip{};
+        ASSERT_EQ(testing_cursor_clip(&clip), one.confined)
+            << one.asked.left << ", " << one.asked.top << ", " << one.asked.right << ", "
+            << one.asked.bottom;
+        if (one.confined) {
+            EXPECT_EQ(std::memcmp(&clip, &one.confinement, sizeof(RECT)), 0);
+        }
+    }
+    EXPECT_TRUE(ClipCursor(NULL));
+    EXPECT_FALSE(testing_cursor_clip(nullptr));
+
+    // A cursor outside a new confinement is brought to its nearest point.
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT corner{0, 0};
+    ClientToScreen(window, &corner);
+    const RECT area{corner.x, corner.y, corner.x + client.right, corner.y + client.bottom};
+    const struct {
+        POINT from;
+        POINT to;
+    } pulls[] = {{{0, 0}, {area.left, area.top}},
+                 {{width - 1, height - 1}, {area.right - 1, area.bottom - 1}},
+                 {{area.left + 5, 0}, {area.left + 5, area.top}},
+                 {{area.left + 5, area.top + 7}, {area.left + 5, area.top + 7}}};
+    for (const auto& pull : pulls) {
+        SetCursorPos(pull.from.x, pull.from.y);
+        EXPECT_TRUE(ClipCursor(&area));
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        EXPECT_EQ(cursor.x, pull.to.x);
+        EXPECT_EQ(cursor.y, pull.to.y);
+        EXPECT_TRUE(ClipCursor(NULL));
+    }
+}
+
 TEST_F(LayerTest, MessagesSentFromOtherThreadsAreDeliveredOnTheWindowThread) {
     constexpr int senders = 4;
     constexpr int sends = 250;

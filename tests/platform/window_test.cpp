@@ -255,6 +255,62 @@ TEST_F(WindowTest, FocusLossReleasesAHiddenClippedCursorAndGainRestoresIt) {
     EXPECT_EQ(testing_cursor_display_count(), -1);
 }
 
+// The game thread confines the cursor on every pass of its loop: the
+// confinement follows the window wherever the user or the window manager
+// puts it, back to where it was included, and keeps to the screen.
+TEST_F(WindowTest, TheConfinementFollowsTheWindowAndKeepsToTheScreen) {
+    const DEVMODEA mode = display();
+    const LONG screen_width = static_cast<LONG>(mode.dmPelsWidth);
+    const LONG screen_height = static_cast<LONG>(mode.dmPelsHeight);
+    POINT first{0, 0};
+    ClientToScreen(handle, &first);
+    const Vec2i first_size = window->get_client_size();
+    const struct {
+        const char* what;
+        POINT corner;
+        Vec2i size;
+        RECT confinement;
+    } steps[] = {
+        {"maximised",
+         {0, 20},
+         {screen_width, screen_height - 20},
+         {0, 20, screen_width, screen_height}},
+        {"restored",
+         first,
+         first_size,
+         {first.x, first.y, first.x + first_size.x, first.y + first_size.y}},
+        {"maximised again",
+         {0, 20},
+         {screen_width, screen_height - 20},
+         {0, 20, screen_width, screen_height}},
+        {"restored again",
+         first,
+         first_size,
+         {first.x, first.y, first.x + first_size.x, first.y + first_size.y}},
+        {"past the left and top edges",
+         {-100, -50},
+         first_size,
+         {0, 0, first_size.x - 100, first_size.y - 50}},
+    };
+    window->clip_cursor();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Vec2i before = window->get_client_size();
+        testing_inject_move(handle, step.corner.x, step.corner.y);
+        testing_inject_resize(handle, step.size.x, step.size.y);
+        pump();
+        const bool resized = before.x != step.size.x || before.y != step.size.y;
+        EXPECT_EQ(window->take_changed(), resized);
+        const Vec2i size = window->get_client_size();
+        EXPECT_EQ(size.x, step.size.x);
+        EXPECT_EQ(size.y, step.size.y);
+        window->clip_cursor();
+        RECT clip{};
+        ASSERT_TRUE(testing_cursor_clip(&clip));
+        EXPECT_EQ(clip, step.confinement);
+    }
+}
+
 TEST_F(WindowTest, AMerelyClippedCursorKeepsTheDisplayCounter) {
     window->clip_cursor();
     for (int round = 0; round < 3; ++round) {
@@ -425,6 +481,11 @@ TEST_F(WindowTest, TheGameThreadTakesEveryEventWhileThePumpRuns) {
     std::atomic<bool> injected{false};
     std::vector<KeyEvent> keys;
     std::vector<MouseEvent> buttons;
+    // The pointer is on the window the game confines it to (a confinement
+    // brings an outside pointer in, which would move it under the injected
+    // motion).
+    testing_inject_motion(handle, 200, 100, 0, 0);
+    pump();
     std::thread game([&] {
         bool last_pass = false;
         while (!last_pass) {

@@ -4,7 +4,9 @@
 // offered is what the window's SDL visual gives: RGBA, double-buffered, drawn
 // to the window, OpenGL. A context is an SDL OpenGL context of the
 // compatibility kind (immediate mode needs it), current on at most one thread
-// at a time, as the platform requires.
+// at a time, as the platform requires. A request the X server refuses while
+// a context is made or bound fails that call, as the platform's driver
+// would.
 #include <windows.h>
 
 #include <SDL.h>
@@ -16,6 +18,7 @@
 
 #include "layer.h"
 #include "seams.h"
+#include "x_errors.h"
 
 struct HDC__ {
     HWND window;
@@ -48,8 +51,8 @@ int format_of(HWND window) {
 
 // With gdi_lock held: unbinds the calling thread's context.
 void release_thread_context() {
-    if (thread_context == nullptr) return;
     SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    if (thread_context == nullptr) return;
     thread_context->current_on = std::thread::id();
     thread_context = nullptr;
 }
@@ -106,8 +109,13 @@ HGLRC wglCreateContext(HDC dc) {
     // binding as it was.
     SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    const XRequestWatch watch(window);
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     SDL_GL_MakeCurrent(previous_window, previous);
+    if (gl != nullptr && watch.refused()) {
+        SDL_GL_DeleteContext(gl);
+        gl = nullptr;
+    }
     if (gl == nullptr) return nullptr;
     auto made = std::make_unique<HGLRC__>(HGLRC__{gl, std::thread::id()});
     HGLRC context = made.get();
@@ -130,7 +138,14 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     if (context->current_on != std::thread::id() &&
         context->current_on != std::this_thread::get_id())
         return FALSE;
+    const XRequestWatch watch(window);
     if (SDL_GL_MakeCurrent(window, context->gl) != 0) return FALSE;
+    if (watch.refused()) {
+        // The thread is left with no context, as after a failed call on the
+        // platform.
+        release_thread_context();
+        return FALSE;
+    }
     if (thread_context != nullptr && thread_context != context)
         thread_context->current_on = std::thread::id();
     context->current_on = std::this_thread::get_id();

@@ -4,6 +4,8 @@
 // Return and Escape went to the program's own window.
 #include "message_box.h"
 
+#include "x_errors.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,17 +25,6 @@ constexpr int button_height = 26;
 constexpr int narrowest = 200;
 // The button's focus mark, inside its border.
 constexpr int focus_inset = 2;
-
-// X errors of the box's own connection (a focus request racing the window
-// manager, a box destroyed from outside) are the box's business; the rest
-// go to the handler that was there before.
-std::atomic<Display*> box_display{nullptr};
-XErrorHandler previous_handler = nullptr;
-
-int on_error(Display* display, XErrorEvent* error) {
-    if (display == box_display.load()) return 0;
-    return previous_handler != nullptr ? previous_handler(display, error) : 0;
-}
 
 std::vector<std::string> lines_of(const char* text) {
     std::vector<std::string> lines;
@@ -198,6 +188,10 @@ bool wait_for_answer(Box& box) {
 bool show_message_box(const char* caption, const char* text) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
+    // X errors of the box's own connection (a focus request racing the
+    // window manager, a box destroyed from outside) are the box's business.
+    take_over_x_errors();
+    quiet_x_errors(display, true);
 
     Box box{};
     box.display = display;
@@ -205,11 +199,10 @@ bool show_message_box(const char* caption, const char* text) {
     // "fixed" is the one font every X server has.
     box.font = XLoadQueryFont(display, "fixed");
     if (box.font == nullptr) {
+        quiet_x_errors(display, false);
         XCloseDisplay(display);
         return false;
     }
-    box_display.store(display);
-    previous_handler = XSetErrorHandler(on_error);
     const int screen = XDefaultScreen(display);
     int widest = button_width;
     for (const std::string& line : box.lines) widest = std::max(widest, box.text_width(line));
@@ -249,8 +242,7 @@ bool show_message_box(const char* caption, const char* text) {
     if (still_there) XDestroyWindow(display, box.window);
     XFreeFont(display, box.font);
     XSync(display, False);
-    XSetErrorHandler(previous_handler);
-    box_display.store(nullptr);
+    quiet_x_errors(display, false);
     XCloseDisplay(display);
     return true;
 }

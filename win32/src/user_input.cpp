@@ -187,8 +187,11 @@ void translate_motion(const SDL_MouseMotionEvent& motion) {
                    saturate(int64_t{record->origin.y} + motion.y)};
     // Raw input comes from the mouse alone. The display server also reports
     // the pointer where it already was: when a window appears under it, and
-    // after a move the program made (SetCursorPos has already put it there).
-    const bool moved = at.x != state.cursor.x || at.y != state.cursor.y;
+    // where the layer moved it (SetCursorPos, a new confinement).
+    const bool warped =
+        state.warp_pending && at.x == state.warp_target.x && at.y == state.warp_target.y;
+    if (warped) state.warp_pending = false;
+    const bool moved = !warped && (at.x != state.cursor.x || at.y != state.cursor.y);
     state.cursor = at;
     if (!moved || !state.raw_registered) return;
     WindowRecord* target = state.raw_target != NULL ? find_window(state.raw_target) : record;
@@ -225,22 +228,22 @@ void translate_window_event(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_CLOSE:
             queue_input(record->handle, WM_CLOSE, 0, 0, event.timestamp);
             return;
+        // A report of what SDL was last given is the echo of the program's
+        // own request; any other origin or size is where the user or the
+        // window manager put the window, and the window follows it.
         case SDL_WINDOWEVENT_MOVED:
-            // Only a move the program did not ask for changes the origin.
-            if (!is_recent(record->recent_origins, event.data1, event.data2)) {
-                record->origin = {event.data1, event.data2};
-                record->applied.origin = record->origin;
-                remember(record->recent_origins, record->origin);
-            }
+            if (event.data1 == record->applied.origin.x && event.data2 == record->applied.origin.y)
+                return;
+            record->origin = {event.data1, event.data2};
+            record->applied.origin = record->origin;
             return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (is_recent(record->recent_sizes, event.data1, event.data2))
-                return;  // a size the program asked for
+            if (event.data1 == record->applied.width && event.data2 == record->applied.height)
+                return;
             record->width = event.data1;
             record->height = event.data2;
             record->applied.width = event.data1;
             record->applied.height = event.data2;
-            remember(record->recent_sizes, {event.data1, event.data2});
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             record->minimised = true;
@@ -263,6 +266,18 @@ void translate_window_event(const SDL_WindowEvent& event) {
 }  // namespace
 
 namespace window_layer {
+
+void warp_cursor(int x, int y) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    {
+        UserState& state = user_state();
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.cursor = {x, y};
+        state.warp_pending = true;
+        state.warp_target = {x, y};
+    }
+    SDL_WarpMouseGlobal(x, y);
+}
 
 void translate_event(const SDL_Event& event) {
     UserState& state = user_state();
@@ -349,7 +364,7 @@ BOOL SetCursorPos(int x, int y) {
         user_state().cursor = {x, y};
     }
     run_on_window_thread([x, y] {
-        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
+        warp_cursor(x, y);
         return LRESULT{0};
     });
     return TRUE;
@@ -372,17 +387,20 @@ BOOL ClipCursor(const RECT* rect) {
     {
         UserState& state = user_state();
         std::lock_guard<std::mutex> hold(state.lock);
-        const bool same = rect == nullptr
-                              ? !state.clipped
-                              : state.clipped && std::memcmp(&state.clip, rect, sizeof(RECT)) == 0;
+        const bool same = rect == nullptr ? !state.clip_asked
+                                          : state.clip_asked && std::memcmp(&state.asked_clip, rect,
+                                                                            sizeof(RECT)) == 0;
         // The game confines on every frame: only a change goes to SDL.
         if (same) return TRUE;
-        state.clipped = rect != nullptr;
-        state.clip = rect != nullptr ? *rect : RECT{};
+        state.clip_asked = rect != nullptr;
+        state.asked_clip = rect != nullptr ? *rect : RECT{};
+        settle_clip(state);
     }
-    run_on_window_thread([] {
-        apply_system_state();
-        return LRESULT{0};
-    });
-    return TRUE;
+    // Only a request the display server refused fails the call, not a
+    // hand-over that found the window thread's pump ended (0).
+    constexpr LRESULT applied = 1;
+    constexpr LRESULT refused = 2;
+    const LRESULT result =
+        run_on_window_thread([] { return apply_system_state() ? applied : refused; });
+    return result == refused ? FALSE : TRUE;
 }

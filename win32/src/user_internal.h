@@ -85,12 +85,10 @@ struct WindowRecord {
     bool minimised = false;
     bool focused;
     bool destroying = false;
+    // What SDL was last given, or last reported: a report equal to it is
+    // the echo of the program's own request, any other a change made by the
+    // user or the window manager.
     AppliedWindow applied;
-    // Origins and sizes ({width, height}) recently given to SDL. The display
-    // server reports each of them back, late and in order; only a report
-    // that matches none is a change made by the user or the window manager.
-    std::deque<POINT> recent_origins;
-    std::deque<POINT> recent_sizes;
     // The client size and state WM_SIZE last reported.
     int notified_width;
     int notified_height;
@@ -116,9 +114,22 @@ struct UserState {
     bool display_known = false;
 
     POINT cursor{};
+    // Where the layer last moved the pointer, until the display server
+    // reports it there: that report is no motion of the mouse, whatever
+    // other reports came in between.
+    bool warp_pending = false;
+    POINT warp_target{};
     int cursor_count = 0;
+    // The rectangle ClipCursor was last given (screen pixels), if any.
+    bool clip_asked = false;
+    RECT asked_clip{};
+    // The confinement in force: the part of the asked rectangle that lies
+    // on the screen; none when they do not meet.
     bool clipped = false;
     RECT clip{};
+    // The screen's bounds as the window thread last read them.
+    bool screen_known = false;
+    RECT screen{};
     bool screen_saver = true;
 
     bool raw_registered = false;
@@ -161,15 +172,17 @@ void apply_window(HWND window);
 bool take_size_change(WindowRecord& record, MSG* size);
 // Hands apply_window for the window to its thread and waits for it.
 void apply_window_on_its_thread(HWND window);
+// Window thread, without the lock: moves the pointer to (x, y) on the screen.
+void warp_cursor(int x, int y);
+// With the lock held: the confinement in force from the rectangle asked
+// for and the screen's bounds.
+void settle_clip(UserState& state);
 // Window thread: the cursor's confinement and visibility and the screen
-// saver's state to SDL.
-void apply_system_state();
+// saver's state to SDL (the screen's bounds read anew). False when the
+// display server refused a request.
+bool apply_system_state();
 // With the lock held: the platform event made into messages (window thread).
 void translate_event(const SDL_Event& event);
-
-// With the lock held: the last few values given to SDL, and a look-up.
-void remember(std::deque<POINT>& recent, POINT value);
-bool is_recent(const std::deque<POINT>& recent, int x, int y);
 
 // Screen geometry in 64 bits, saturated to the 32-bit range on the way back.
 LONG saturate(int64_t value);

@@ -4,6 +4,7 @@
 
 #include "layer.h"
 #include "seams.h"
+#include "x_errors.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,10 +24,6 @@ constexpr int caption_height = 23;
 
 // Window classes are atoms from here on, in order of registration.
 constexpr ATOM first_class_atom = 0xC000;
-
-// How many of the values last given to SDL are remembered: more than the
-// display server can still be reporting back at any moment.
-constexpr std::size_t values_remembered = 8;
 
 struct Frame {
     int left;
@@ -86,17 +83,6 @@ LONG saturate(int64_t value) {
     return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-void remember(std::deque<POINT>& recent, POINT value) {
-    recent.push_back(value);
-    if (recent.size() > values_remembered) recent.pop_front();
-}
-
-bool is_recent(const std::deque<POINT>& recent, int x, int y) {
-    for (const POINT& value : recent)
-        if (value.x == x && value.y == y) return true;
-    return false;
-}
-
 WindowRecord* find_window(HWND window) {
     auto it = user_state().windows.find(reinterpret_cast<uintptr_t>(window));
     return it == user_state().windows.end() ? nullptr : it->second.get();
@@ -124,7 +110,11 @@ bool layer_init_subsystem(unsigned int sdl_init_flags) {
         hints_set = true;
     }
     const Uint32 missing = sdl_init_flags & ~SDL_WasInit(sdl_init_flags);
-    return missing == 0 || SDL_InitSubSystem(missing) == 0;
+    if (missing == 0) return true;
+    if (SDL_InitSubSystem(missing) != 0) return false;
+    // SDL's video puts in a handler of X errors that ends the process.
+    if (missing & SDL_INIT_VIDEO) take_over_x_errors();
+    return true;
 }
 
 SDL_Window* layer_sdl_window(HWND window) {
@@ -199,8 +189,6 @@ void apply_window(HWND window) {
         WindowRecord* record = find_window(window);
         if (record == nullptr) return;
         record->applied = want;
-        if (moved) remember(record->recent_origins, sdl_origin);
-        if (resized) remember(record->recent_sizes, {want.width, want.height});
         if (!take_size_change(*record, &size)) return;
     }
     call_procedure(window, size.message, size.wParam, size.lParam);
@@ -302,8 +290,6 @@ HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD style, 
     record->sdl_id = SDL_GetWindowID(sdl);
     record->origin = {sdl_left, sdl_top};
     record->applied = wanted(*record);
-    remember(record->recent_origins, record->origin);
-    remember(record->recent_sizes, {record->applied.width, record->applied.height});
     record->notified_width = record->width;
     record->notified_height = record->height;
 

@@ -136,4 +136,8 @@ bool testing_inject_resize(HWND window, int width, int height) {
     return push_window_event(window, SDL_WINDOWEVENT_SIZE_CHANGED, width, height);
 }
 
+bool testing_inject_move(HWND window, int x, int y) {
+    return push_window_event(window, SDL_WINDOWEVENT_MOVED, x, y);
+}
+
 bool testing_inject_close(HWND window) { return push_window_event(window, SDL_WINDOWEVENT_CLOSE); }

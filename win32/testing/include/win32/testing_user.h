@@ -28,6 +28,9 @@ bool testing_inject_motion(HWND window, int x, int y, int dx, int dy);
 bool testing_inject_focus(HWND window, bool gained);
 // The user resized the client area to width x height.
 bool testing_inject_resize(HWND window, int width, int height);
+// The user moved the window: its client area's top-left corner is now at
+// (x, y) screen pixels.
+bool testing_inject_move(HWND window, int x, int y);
 // The close button.
 bool testing_inject_close(HWND window);
 
