@@ -7,11 +7,14 @@
 // end lies more than 1 MiB above the warm-up. Run under Xvfb, from anywhere:
 // it changes to the run folder. Takes minutes, for example
 //   xvfb-run -a build/release/bench/bench_session
-#include "tests/game/world_stage.h"
+#include "tests/graphics/GlWindow.h"
 
 #include "audio/Sound.h"
 #include "core/Config.h"
 #include "game/Game.h"
+#include "game/GameContext.h"
+#include "graphics/Graphics.h"
+#include "graphics/Renderer.h"
 #include "platform/Input.h"
 #include "win32/testing.h"
 
@@ -70,7 +73,7 @@ void pass(GameContext& context, Game& game, bool drawn) {
 // The session on the calling thread: the resident memory after each return
 // to the title screen, or a failure.
 std::string session(std::vector<long>& resident) {
-    GlStage stage(1280, 720);
+    GlWindow stage(1280, 720);
     if (!stage.ready()) return "no GL context (run under Xvfb)";
     GameContext context;
     if (!context.config.load("config.txt") || !context.factory.load("factory.txt"))
