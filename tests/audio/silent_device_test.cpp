@@ -34,9 +34,11 @@ enum Outcome {
     not_loaded = 4,
 };
 
-// Seconds the child has from its first sound to its exit, the close and the
-// static destructors included.
-constexpr unsigned int time_limit = 5;
+// Seconds the child has from the close (the store deleted) to its exit,
+// the static destructors included; and from its first sound to the close,
+// so that a sound held up for good ends it too.
+constexpr unsigned int close_time_limit = 5;
+constexpr unsigned int play_time_limit = 30;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -50,7 +52,7 @@ double seconds_since(Clock::time_point start) {
     std::string factory_path = scratch_dir() + "/factory.txt";
     std::ofstream(factory_path) << "[sounds]\ngun = " << gun << "\nmusic = " << music << "\n";
     make_device();
-    alarm(time_limit);
+    alarm(play_time_limit);
     double longest = 0;
     Clock::time_point closing;
     {
@@ -67,6 +69,7 @@ double seconds_since(Clock::time_point start) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         closing = Clock::now();
+        alarm(close_time_limit);
     }
     // A sound or a close held up by the device waited for good; a second is
     // far more than a busy machine under the sanitizers takes.
