@@ -20,14 +20,19 @@
 
 namespace {
 
-constexpr int loads = 200;
+constexpr int least_loads = 200;
 
-// Runs the load loop while a second thread exchanges the file and the FIFO
-// as fast as it can. A load stuck in the FIFO fails the test and is then
-// freed by a writer on the FIFO, so the test ends either way. Returns how
-// many loads succeeded.
-int load_beside_swaps(const ScratchDir& scratch, const std::string& file,
-                      const std::function<bool(const std::string&)>& load_once) {
+struct Outcomes {
+    int loaded = 0;
+    int refused = 0;
+};
+
+// Loads at least least_loads times, and on until both outcomes were met (or
+// seconds have passed), while a second thread exchanges the file and the
+// FIFO as fast as it can. A load stuck in the FIFO fails the test and is
+// then freed by a writer on the FIFO, so the test ends either way.
+Outcomes load_beside_swaps(const ScratchDir& scratch, const std::string& file,
+                           const std::function<bool(const std::string&)>& load_once) {
     const std::string fifo = scratch.fifo("fifo");
     EXPECT_FALSE(fifo.empty());
     std::atomic<bool> swapping{true};
@@ -35,14 +40,18 @@ int load_beside_swaps(const ScratchDir& scratch, const std::string& file,
         while (swapping.load())
             renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
     });
-    std::promise<int> done;
-    std::future<int> result = done.get_future();
+    std::promise<Outcomes> done;
+    std::future<Outcomes> result = done.get_future();
     std::thread loader([&] {
-        int loaded = 0;
-        for (int i = 0; i < loads; ++i) loaded += load_once(file) ? 1 : 0;
-        done.set_value(loaded);
+        Outcomes outcomes;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (outcomes.loaded + outcomes.refused < least_loads ||
+               ((outcomes.loaded == 0 || outcomes.refused == 0) &&
+                std::chrono::steady_clock::now() < give_up))
+            (load_once(file) ? outcomes.loaded : outcomes.refused) += 1;
+        done.set_value(outcomes);
     });
-    const bool finished = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool finished = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     swapping.store(false);
     swapper.join();
     EXPECT_TRUE(finished) << "a load waits on the FIFO";
@@ -63,26 +72,28 @@ int load_beside_swaps(const ScratchDir& scratch, const std::string& file,
 TEST(SwappedFile, MemoryFileLoadsNeverWaitOnAFifo) {
     ScratchDir scratch;
     const std::string file = scratch.write("ship.png", std::string(1000, 'p'));
-    const int loaded = load_beside_swaps(scratch, file, [](const std::string& path) {
+    const Outcomes outcomes = load_beside_swaps(scratch, file, [](const std::string& path) {
         MemoryFile memory;
         if (!memory.load(path.c_str())) return false;
         // A load that succeeds holds the file's bytes, whole.
         EXPECT_EQ(memory.size(), 1000u);
         return memory.size() == 1000u;
     });
-    EXPECT_GT(loaded, 0);
-    EXPECT_LT(loaded, loads);
+    // Both the file and the FIFO were met.
+    EXPECT_GT(outcomes.loaded, 0);
+    EXPECT_GT(outcomes.refused, 0);
 }
 
 TEST(SwappedFile, ConfigLoadsNeverWaitOnAFifo) {
     ScratchDir scratch;
     const std::string file = scratch.write("config.txt", "[pipeline]\nvsync = 60\n");
-    const int loaded = load_beside_swaps(scratch, file, [](const std::string& path) {
+    const Outcomes outcomes = load_beside_swaps(scratch, file, [](const std::string& path) {
         Config config;
         if (!config.load(String(path))) return false;
         EXPECT_EQ(config.get(String("pipeline"), String("vsync")).to_std_string(), "60");
         return true;
     });
-    EXPECT_GT(loaded, 0);
-    EXPECT_LT(loaded, loads);
+    // Both the file and the FIFO were met.
+    EXPECT_GT(outcomes.loaded, 0);
+    EXPECT_GT(outcomes.refused, 0);
 }
