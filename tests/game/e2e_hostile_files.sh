@@ -77,11 +77,7 @@ new_case closed_pipe
 sed -i '/^UP = /d' "$scratch/config.txt"
 (cd "$scratch" && exec "$program" 2>"$stderr_file" > >(exit 0)) &
 pid=$!
-window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillfen!$' | head -n 1)" ||
-  fail "no window named Quillfen!"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-origin_x=$X
-origin_y=$Y
+await_window
 launched=$SECONDS
 expect_title_within 20
 "$close_window" "$window" || fail "close request not sent"

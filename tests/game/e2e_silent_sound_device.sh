@@ -29,11 +29,7 @@ play_without_sound() {
   cd "$(dirname "$program")"
   env "$@" "$program" >"$stdout_file" 2>"$stderr_file" &
   pid=$!
-  window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillfen!$' | head -n 1)" ||
-    fail "no window named Quillfen!"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  origin_x=$X
-  origin_y=$Y
+  await_window
   local lit=0
   for _ in $(seq 100); do
     shot title

@@ -37,9 +37,7 @@ cd "$(dirname "$program")"
 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$server/native" \
   "$program" >"$stdout_file" 2>"$stderr_file" &
 pid=$!
-window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillfen!$' | head -n 1)" ||
-  fail "no window named Quillfen!"
-eval "$(xdotool getwindowgeometry --shell "$window")"
+await_window
 # The title screen is up once the start button (client (440, 200), 400 x 100)
 # is lit; its music plays by then.
 lit=0

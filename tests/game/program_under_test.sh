@@ -50,8 +50,21 @@ start_game() {
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
     "$program" >"$stdout_file" 2>"$stderr_file" &
   pid=$!
-  window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillfen!$' | head -n 1)" ||
-    fail "no window named Quillfen!"
+  await_window
+}
+
+# await_window: waits for the program's window and sets window, origin_x and
+# origin_y (the client area's screen position), WIDTH and HEIGHT. A search
+# is tried again rather than waited on: xdotool dies of an X error when a
+# window it walks past goes away (a window manager's own, under it).
+await_window() {
+  window=""
+  local deadline=$((SECONDS + 30))
+  while [ -z "$window" ] && [ "$SECONDS" -le "$deadline" ]; do
+    window="$(xdotool search --onlyvisible --name '^Quillfen!$' 2>/dev/null | head -n 1)" || true
+    [ -n "$window" ] || sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window named Quillfen!"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   origin_x=$X
   origin_y=$Y
