@@ -157,6 +157,11 @@ TEST_F(PulseServer, ShortSoundsPlayToTheirLastSample) {
 }
 
 TEST_F(PulseServer, BusyThreadsBesideItCauseNoDropOut) {
+#ifdef __SANITIZE_THREAD__
+    // Every access of the device's thread is checked at many times its cost:
+    // whether it keeps up in real time says nothing of the program.
+    GTEST_SKIP() << "playback in real time is not measured under the thread sanitizer";
+#endif
     // A few threads that never sleep, as a loaded machine has them.
     std::atomic<bool> busy{true};
     std::vector<std::thread> spinners;

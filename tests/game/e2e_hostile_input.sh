@@ -25,9 +25,11 @@ shot huge
 rgb="$(mean_rgb "$work/huge.png" 0 0 "$WIDTH" "$HEIGHT")"
 awk -v rgb="$rgb" 'BEGIN { split(rgb, c, " "); exit !(c[1] < 0.5 && c[2] < 0.5 && c[3] < 0.5) }' ||
   fail "the window is painted white ($rgb): an incomplete target was composited"
-# Three targets of GL's largest size are gigabytes of memory: the thread
-# sanitizer's build takes half a minute to give them back.
-close_and_expect_exit 60
+# Three targets of GL's largest size are gigabytes of memory: under the
+# thread sanitizer, whose GL rasterises on one thread, the frame under way
+# when the close comes and the giving back of that memory take a minute or
+# more beside a busy suite.
+close_and_expect_exit 120
 
 # A 10 MB line of '=' in "config.txt": the title screen within 5 s.
 new_case long_config_line
