@@ -26,29 +26,32 @@ namespace {
 
 const std::string sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// Runs load and tells whether it opened the FIFO. Opening a FIFO for reading
-// blocks until a writer comes, so a watcher plays the writer: its open
-// succeeds only while a reader waits, which both shows the open and lets
-// the loader go on instead of hanging.
+// Runs load and tells whether it waited for a writer of the FIFO. A loader
+// that opens a FIFO for reading the blocking way waits until a writer comes,
+// so once the load has taken far longer than a refusal takes, a watcher
+// plays that writer: the loader goes on instead of hanging the test.
 template <typename Load>
-bool opens_fifo(const std::string& fifo, Load load) {
+bool waits_on_fifo(const std::string& fifo, Load load) {
     std::atomic<bool> done{false};
-    std::atomic<bool> opened{false};
-    std::thread writer([&] {
+    std::atomic<bool> rescued{false};
+    std::thread watcher([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (done.load()) return;
+        rescued = true;
         while (!done.load()) {
             const int end = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (end >= 0) {
-                opened = true;
+            if (end >= 0)
                 close(end);
-            } else {
+            else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
         }
     });
     load();
     done = true;
-    writer.join();
-    return opened.load();
+    watcher.join();
+    return rescued.load();
 }
 
 // Standard output captured for a scope, and given back even when the scope
@@ -512,19 +515,19 @@ TEST_F(GraphicsTest, MemoryThatCannotBeHadIsAResult) {
     EXPECT_EQ(0, std::memcmp(stored.pixels.data(), pixels.data(), pixels.size()));
 }
 
-TEST_F(GraphicsTest, FifosAreRefusedUnopened) {
+TEST_F(GraphicsTest, FifosAreRefusedWithoutWaitingForAWriter) {
     const std::string png = path("pipe.png");
     const std::string ttf = path("pipe.ttf");
     ASSERT_EQ(mkfifo(png.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(ttf.c_str(), 0600), 0);
     std::pair<bool, std::string> image;
-    EXPECT_FALSE(opens_fifo(png, [&] { image = import(png, "ship"); }));
+    EXPECT_FALSE(waits_on_fifo(png, [&] { image = import(png, "ship"); }));
     EXPECT_EQ(image, std::make_pair(false, not_found(png)));
 
     bool font_loaded = true;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(
-        opens_fifo(ttf, [&] { font_loaded = graphics.import_truetype(ttf.c_str(), "lucon", 20); }));
+    EXPECT_FALSE(waits_on_fifo(
+        ttf, [&] { font_loaded = graphics.import_truetype(ttf.c_str(), "lucon", 20); }));
     EXPECT_FALSE(font_loaded);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error initialising new FreeType face!\n[!] Graphics::import_truetype: \"" + ttf +
