@@ -46,12 +46,7 @@ for _ in $(seq 100); do
   [ "$(count title 440 200 400 100 'r > 150 && g > 150 && b > 150')" -gt 20000 ] && break
   sleep 0.2
 done
-xdotool mousemove --window "$window" 640 250
-sleep 0.3
-xdotool click 1
-sleep 0.5
-xdotool windowfocus --sync "$window" || true
-xdotool keydown space
+start_play_holding_shoot
 
 # Twelve seconds of sweeping the lower screen with SHOOT held. Each second
 # the mouse moves in small steps; screenshots are taken at the listed

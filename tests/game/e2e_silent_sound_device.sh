@@ -38,12 +38,7 @@ play_without_sound() {
     sleep 0.2
   done
   [ "$lit" -gt 20000 ] || fail "no title screen"
-  xdotool mousemove --window "$window" 640 250
-  sleep 0.3
-  xdotool click 1
-  sleep 0.5
-  xdotool windowfocus --sync "$window" || true
-  xdotool keydown space
+  start_play_holding_shoot
   sleep 2
   xdotool mousemove --window "$window" 640 600
   sleep 0.3

@@ -49,12 +49,7 @@ for _ in $(seq 100); do
   sleep 0.2
 done
 awk -v m="$lit" 'BEGIN { exit !(m > 0.4) }' || fail "no title screen"
-xdotool mousemove --window "$window" 640 250
-sleep 0.3
-xdotool click 1
-sleep 0.5
-xdotool windowfocus --sync "$window" || true
-xdotool keydown space
+start_play_holding_shoot
 xdotool mousemove --window "$window" 640 600
 for _ in $(seq 100); do
   [ "$(lead_silence "$work/before.raw")" != none ] && break

@@ -70,6 +70,17 @@ await_window() {
   origin_y=$Y
 }
 
+# start_play_holding_shoot: on the title screen at 1280 x 720, a click on
+# START (drawn at (640, 250)), then Space held down in the focused window.
+start_play_holding_shoot() {
+  xdotool mousemove --window "$window" 640 250
+  sleep 0.3
+  xdotool click 1
+  sleep 0.5
+  xdotool windowfocus --sync "$window" || true
+  xdotool keydown space
+}
+
 # expect_clean_exit <what ended it> [seconds]: the program ends within that
 # many seconds (10 by default), with code 0 and main's final line.
 expect_clean_exit() {
