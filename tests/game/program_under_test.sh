@@ -16,8 +16,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Under the asan preset, leaks inside system libraries are not the game's,
-# nor is the list of what was suppressed part of its output.
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../lsan.supp"):print_suppressions=0}"
+# nor is the list of what was suppressed part of its output (the options
+# are scripts/test's).
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../lsan.supp"):print_suppressions=0:use_tls=0}"
 
 fail() {
   echo "FAIL${case_name:+ ($case_name)}: $*"
