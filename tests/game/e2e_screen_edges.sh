@@ -47,8 +47,10 @@ else
   play_two_seconds "on the screen"
   move_window -300 200
   expect_field "moved past the left edge during play"
+  expect_confined "moved past the left edge during play"
   move_window 200 -150
   expect_field "moved past the top edge during play"
+  expect_confined "moved past the top edge during play"
   sleep 2
   kill -0 "$pid" 2>/dev/null || fail "the program ended during play past the screen's edges"
 fi

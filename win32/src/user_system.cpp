@@ -91,14 +91,13 @@ bool window_layer::apply_system_state() {
         if (!window.held) continue;
         // As on the platform, a cursor outside the new confinement is
         // brought to the nearest point inside it (the display server's
-        // barriers only keep a pointer from crossing them).
-        POINT cursor{};
-        {
-            std::lock_guard<std::mutex> hold(user_state().lock);
-            cursor = user_state().cursor;
-        }
-        const int x = cursor.x;
-        const int y = cursor.y;
+        // barriers only keep a pointer from crossing them). Where it is
+        // is asked of the display server: the layer's own cursor is made
+        // of SDL's window-relative reports, which right after a move of
+        // the window still hold the offset from where it was.
+        int x = 0;
+        int y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
         const int64_t left = int64_t{window.origin.x} + window.rect.x;
         const int64_t top = int64_t{window.origin.y} + window.rect.y;
         const int inside_x = saturate(std::clamp<int64_t>(x, left, left + window.rect.w - 1));
