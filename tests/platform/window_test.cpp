@@ -481,9 +481,16 @@ TEST_F(WindowTest, TheGameThreadTakesEveryEventWhileThePumpRuns) {
     std::atomic<bool> injected{false};
     std::vector<KeyEvent> keys;
     std::vector<MouseEvent> buttons;
-    // The pointer is on the window the game confines it to (a confinement
-    // brings an outside pointer in, which would move it under the injected
-    // motion).
+    // The pointer is on the window the game confines it to: a confinement
+    // brings an outside pointer in, and the display server's report of that
+    // move, arriving among the injected motions, would move it under them.
+    // Confining here asks the display server where the pointer is, so the
+    // report of the move there is in before the pump.
+    POINT inside{200, 100};
+    ClientToScreen(handle, &inside);
+    SetCursorPos(inside.x, inside.y);
+    window->clip_cursor();
+    pump();
     testing_inject_motion(handle, 200, 100, 0, 0);
     pump();
     std::thread game([&] {
