@@ -37,6 +37,9 @@ unsigned bounded_inflate(unsigned char** out, size_t* outsize, const unsigned ch
                          size_t insize, const LodePNGDecompressSettings* settings) {
     // LodePNG hands the context on as const; it is this call's own counter.
     size_t& left = *static_cast<size_t*>(const_cast<void*>(settings->custom_context));
+    // Spent whole: LodePNG would read a limit of 0 as no limit at all.
+    constexpr unsigned allowance_spent = 109;  // LodePNG's "output too large"
+    if (left == 0) return allowance_spent;
     LodePNGDecompressSettings bounded = *settings;
     bounded.custom_zlib = nullptr;
     bounded.max_output_size =

@@ -86,10 +86,12 @@ std::vector<unsigned char> with_claimed_size(std::vector<unsigned char> png, uin
     return png;
 }
 
-// A zlib stream that inflates to 1 + 258 x runs zero bytes in a few bits a
-// run: a literal 0, then runs of "258 bytes from 1 back" in fixed Huffman
-// codes.
-std::vector<unsigned char> zlib_of_zeros(size_t runs) {
+// A zlib stream that inflates to exactly bytes (at least 1) zero bytes in a
+// few bits a run: a literal 0, then runs of "258 bytes from 1 back" and
+// literal 0s for what is left, in fixed Huffman codes.
+std::vector<unsigned char> zlib_of_zeros(size_t bytes) {
+    const size_t runs = (bytes - 1) / 258;
+    const size_t literals = 1 + (bytes - 1) % 258;
     std::vector<unsigned char> out{0x78, 0x01};
     uint32_t pending = 0;
     int pending_bits = 0;
@@ -102,20 +104,28 @@ std::vector<unsigned char> zlib_of_zeros(size_t runs) {
     auto code = [&](uint32_t value, int count) {  // Huffman codes go most significant first
         for (int i = count - 1; i >= 0; --i) put((value >> i) & 1, 1);
     };
-    put(1, 1);      // the final block,
-    put(1, 2);      // of fixed codes
-    code(0x30, 8);  // literal 0
+    put(1, 1);                                            // the final block,
+    put(1, 2);                                            // of fixed codes
+    for (size_t i = 0; i < literals; ++i) code(0x30, 8);  // literal 0
     for (size_t i = 0; i < runs; ++i) {
         code(0xc5, 8);  // length 258
         code(0, 5);     // distance 1
     }
     code(0, 7);  // end of block
     if (pending_bits > 0) put(0, 8 - pending_bits);
-    const uint64_t size = 1 + 258 * static_cast<uint64_t>(runs);
-    const uint32_t adler = static_cast<uint32_t>((size % 65521) << 16 | 1);
+    const uint32_t adler = static_cast<uint32_t>((bytes % 65521) << 16 | 1);
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<unsigned char>(adler >> shift));
     return out;
+}
+
+// An iCCP chunk's data: a name, its end, the deflate method, and a profile
+// that inflates to bytes zero bytes.
+std::vector<unsigned char> colour_profile(size_t bytes) {
+    std::vector<unsigned char> profile{'p', 0, 0};
+    const std::vector<unsigned char> zeros = zlib_of_zeros(bytes);
+    profile.insert(profile.end(), zeros.begin(), zeros.end());
+    return profile;
 }
 
 // A PNG's bytes with its image data replaced by data, in one IDAT chunk with
@@ -419,7 +429,7 @@ TEST_F(GraphicsTest, PngsBeyondTheGlAreRefusedFromTheirHeader) {
 TEST_F(GraphicsTest, ImageDataInflatesNoFurtherThanItsHeaderNeeds) {
     // 3 MiB of file claiming one pixel, whose image data inflates to 512 MiB.
     const std::vector<unsigned char> bomb =
-        with_image_data(encoded(1, 1), zlib_of_zeros((size_t{512} << 20) / 258));
+        with_image_data(encoded(1, 1), zlib_of_zeros(size_t{512} << 20));
     ASSERT_LT(bomb.size(), size_t{4} << 20);
     const std::string file = write_bytes("bomb.png", bomb);
     const size_t before = peak_memory();
@@ -466,9 +476,7 @@ TEST_F(GraphicsTest, AllTheFileInflatesIsBounded) {
     // Colour profiles of 1 MiB each, one after the other (each replaces the
     // one before): alone, each is well within what a 512 x 512 picture may
     // inflate; together they are far more, and the file is refused.
-    std::vector<unsigned char> profile{'p', 0, 0};  // name, its end, deflate
-    const std::vector<unsigned char> zeros = zlib_of_zeros((size_t{1} << 20) / 258);
-    profile.insert(profile.end(), zeros.begin(), zeros.end());
+    const std::vector<unsigned char> profile = colour_profile(size_t{1} << 20);
     const std::vector<unsigned char> picture = encoded(512, 512);
     const std::string one =
         write_bytes("profile.png", with_chunks_before(picture, "IDAT", "iCCP", profile, 1));
@@ -476,6 +484,17 @@ TEST_F(GraphicsTest, AllTheFileInflatesIsBounded) {
     const std::string many =
         write_bytes("profiles.png", with_chunks_before(picture, "IDAT", "iCCP", profile, 40));
     EXPECT_EQ(import(many, "profiles"), std::make_pair(false, not_found(many)));
+    // A profile that spends exactly what a one-pixel picture may inflate,
+    // then image data of 512 MiB: nothing is left for the image data, which
+    // must not inflate without any bound.
+    const size_t allowance = 2 * (1 + 8) * (8 + 2) + (size_t{1} << 20);
+    const std::string spent = write_bytes(
+        "spent.png",
+        with_chunks_before(with_image_data(encoded(1, 1), zlib_of_zeros(size_t{512} << 20)), "IDAT",
+                           "iCCP", colour_profile(allowance), 1));
+    const size_t before = peak_memory();
+    EXPECT_EQ(import(spent, "spent"), std::make_pair(false, not_found(spent)));
+    EXPECT_LT(peak_memory() - before, size_t{64} << 20);
 }
 
 TEST_F(GraphicsTest, MemoryThatCannotBeHadIsAResult) {
