@@ -15,8 +15,9 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // makes a few hundred KiB, a 10 MB line would make a petabyte. What one line
 // and what the whole file may make is therefore bounded, far above anything
 // written by hand; each entry also counts what the two maps spend on it, so
-// that many short entries are bounded alike. Past the bound the rest of the
-// line, or of the file, is ignored with one line.
+// that many short entries are bounded alike, and so does each section
+// header, so that a file of nothing but headers is bounded too. Past the
+// bound the rest of the line, or of the file, is ignored with one line.
 constexpr uint64_t line_entries_allowed = uint64_t{16} << 20;
 constexpr uint64_t file_entries_allowed = uint64_t{32} << 20;
 constexpr uint64_t cost_per_entry = 128;
@@ -69,6 +70,15 @@ bool Config::load(const String& path) {
     Section* current = nullptr;
     unsigned int line_number = 0;
     uint64_t file_entries_made = 0;
+    // Sections and entries alike spend the file's allowance; past it the
+    // rest of the file is ignored with one line.
+    auto file_allowance_spent = [&](uint64_t cost) {
+        file_entries_made += cost;
+        if (file_entries_made <= file_entries_allowed) return false;
+        std::cout << "[!] Config::load: \"" << path << "\" makes too many entries from line "
+                  << line_number << " on; the rest of it is ignored\n";
+        return true;
+    };
     // A line ends at a line feed or a NUL; the text after the last one is a
     // line too, empty or not.
     const std::string_view ends("\n\0", 2);
@@ -88,6 +98,7 @@ bool Config::load(const String& path) {
                 mode = header;
                 header_start = p + 1;
             } else if (mode == header && c == ']') {
+                if (file_allowance_spent(p - header_start + cost_per_entry)) return true;
                 current = &sections[slice(line, header_start, p)];
                 break;
             } else if (mode != header && c == '=') {
@@ -99,13 +110,7 @@ bool Config::load(const String& path) {
                               << "\" makes too many entries; the rest of it is ignored\n";
                     break;
                 }
-                file_entries_made += cost;
-                if (file_entries_made > file_entries_allowed) {
-                    std::cout << "[!] Config::load: \"" << path
-                              << "\" makes too many entries from line " << line_number
-                              << " on; the rest of it is ignored\n";
-                    return true;
-                }
+                if (file_allowance_spent(cost)) return true;
                 if (!current) current = &sections[String("")];
                 // emplace keeps the first value of a repeated key.
                 current->emplace(trim(String(line, p)), trim(slice(line, p + 1, length)));

@@ -182,6 +182,26 @@ TEST_F(ConfigFile, ManyLinesOfEqualsSignsMakeBoundedTextTogether) {
     EXPECT_GT(made, size_t{31} << 20);  // the lines before the bound were read
 }
 
+TEST_F(ConfigFile, ManySectionHeadersMakeBoundedSectionsTogether) {
+    // 32 MiB of distinct headers and no entry: each section counts like an
+    // entry (its name and 128 bytes for its place in the map), so the file
+    // stops making sections once it has spent its 32 MiB.
+    std::string lines;
+    for (int i = 0; lines.size() < (size_t{32} << 20) - 16; ++i)
+        lines += "[" + std::to_string(i) + "]\n";
+    const std::string file = scratch.write("config.txt", lines);
+    Config config;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(config.load(String(file)));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(
+        output.rfind("[!] Config::load: \"" + file + "\" makes too many entries from line ", 0), 0u)
+        << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+    EXPECT_TRUE(config.has_section(String("0")));
+    EXPECT_FALSE(config.has_section(String("3000000")));
+}
+
 TEST_F(ConfigFile, LoadingMergesIntoWhatIsHeld) {
     Config config;
     EXPECT_TRUE(config.load(String(scratch.write("one.txt", "[s]\na = 1\n"))));
