@@ -28,6 +28,21 @@ protected:
         EXPECT_TRUE(config.load(String(scratch.write("config.txt", text))));
         return config;
     }
+    // Loads a file that spends the whole file's allowance: it loads, with
+    // one line that says where the rest was ignored from.
+    Config load_past_the_file_bound(const std::string& text) {
+        const std::string file = scratch.write("config.txt", text);
+        Config config;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(config.load(String(file)));
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(
+            output.rfind("[!] Config::load: \"" + file + "\" makes too many entries from line ", 0),
+            0u)
+            << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+        return config;
+    }
     ScratchDir scratch;
 };
 
@@ -165,15 +180,7 @@ TEST_F(ConfigFile, ManyLinesOfEqualsSignsMakeBoundedTextTogether) {
         lines.append(60, '=');
         lines += '\n';
     }
-    const std::string file = scratch.write("config.txt", lines);
-    Config config;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(config.load(String(file)));
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(
-        output.rfind("[!] Config::load: \"" + file + "\" makes too many entries from line ", 0), 0u)
-        << output;
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+    const Config config = load_past_the_file_bound(lines);
     ASSERT_TRUE(config.has_section(String("s")));
     size_t made = 0;
     for (const auto& [key, value] : *config.find_section(String("s")))
@@ -189,15 +196,7 @@ TEST_F(ConfigFile, ManySectionHeadersMakeBoundedSectionsTogether) {
     std::string lines;
     for (int i = 0; lines.size() < (size_t{32} << 20) - 16; ++i)
         lines += "[" + std::to_string(i) + "]\n";
-    const std::string file = scratch.write("config.txt", lines);
-    Config config;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(config.load(String(file)));
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(
-        output.rfind("[!] Config::load: \"" + file + "\" makes too many entries from line ", 0), 0u)
-        << output;
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+    const Config config = load_past_the_file_bound(lines);
     EXPECT_TRUE(config.has_section(String("0")));
     EXPECT_FALSE(config.has_section(String("3000000")));
 }
