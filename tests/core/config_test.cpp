@@ -194,8 +194,11 @@ TEST_F(ConfigFile, ManySectionHeadersMakeBoundedSectionsTogether) {
     // entry (its name and 128 bytes for its place in the map), so the file
     // stops making sections once it has spent its 32 MiB.
     std::string lines;
-    for (int i = 0; lines.size() < (size_t{32} << 20) - 16; ++i)
-        lines += "[" + std::to_string(i) + "]\n";
+    for (int i = 0; lines.size() < (size_t{32} << 20) - 16; ++i) {
+        lines += '[';
+        lines += std::to_string(i);
+        lines += "]\n";
+    }
     const Config config = load_past_the_file_bound(lines);
     EXPECT_TRUE(config.has_section(String("0")));
     EXPECT_FALSE(config.has_section(String("3000000")));
