@@ -23,7 +23,10 @@ inputs="$("$ninja" -C "$build_dir" -t inputs "${targets[@]}")"
 "$ninja" -C "$build_dir" -t commands "${targets[@]}" | grep -qE -- '-o run/quillfen( |$)' ||
   fail "building ${targets[*]} does not link the program into its run folder"
 
-extra="$(grep -E '(^|/)(tests|bench)/|gtest|gmock|benchmark' <<<"$inputs" | head -n 5 || true)"
+# Tests' and benchmarks' sources and objects (under tests/ or bench/ of the
+# source or build folder, wherever those lie) and their libraries.
+extra="$(sed -e "s|^$source_dir/||" -e "s|^$build_dir/||" <<<"$inputs" |
+  grep -E '^(tests|bench)/|/lib(gtest|gmock|benchmark)[^/]*$' | head -n 5 || true)"
 [ -z "$extra" ] || fail "building ${targets[*]} builds test or benchmark code too, such as:
 $extra"
 
