@@ -488,6 +488,14 @@ TEST_F(GraphicsTest, AllTheFileInflatesIsBounded) {
     // then image data of 512 MiB: nothing is left for the image data, which
     // must not inflate without any bound.
     const size_t allowance = 2 * (1 + 8) * (8 + 2) + (size_t{1} << 20);
+    // That is the loader's allowance: a profile a little under it leaves
+    // room for the picture's own few bytes, one of exactly it leaves none.
+    auto profiled = [&](size_t bytes) {
+        return write_bytes("profiled.png", with_chunks_before(encoded(1, 1), "IDAT", "iCCP",
+                                                              colour_profile(bytes), 1));
+    };
+    EXPECT_TRUE(import(profiled(allowance - 64), "under").first);
+    EXPECT_FALSE(import(profiled(allowance), "exact").first);
     const std::string spent = write_bytes(
         "spent.png",
         with_chunks_before(with_image_data(encoded(1, 1), zlib_of_zeros(size_t{512} << 20)), "IDAT",
