@@ -456,7 +456,7 @@ public:
                 if (!own || !per || !batch) continue;
                 // Fixed cost from the empty frame, the rest shared by the sprites.
                 const double fixed = empty ? empty->wall_ms : 0;
-                const double fit = (frame_budget_ms - fixed) / ((own->wall_ms - fixed) / n);
+                const double per_sprite = (own->wall_ms - fixed) / n;
                 // SDL2's renderer draws the plain scene only.
                 const Figures* sdl = find("sdl_renderer_sprites", "", n);
                 const bool has_sdl = sdl && std::string(scene_name) == "plain";
@@ -469,20 +469,31 @@ public:
                                 own->cpu_ms / sdl->cpu_ms);
                 else
                     std::printf("%9s %9s ", "-", "-");
-                std::printf("%8.0f\n", fit);
+                std::printf("%8s\n", fit_text(frame_budget_ms - fixed, per_sprite).c_str());
             }
         for (const char* scene_name : {"plain", "turned"})
             for (const char* kind : {"per_sprite_", "batched_"}) {
                 const Figures* empty = find("reference_sprites/", kind, 0, scene_name);
                 const Figures* most = find("reference_sprites/", kind, 5000, scene_name);
                 if (!empty || !most) continue;
-                std::printf(
-                    "reference %s%s: %.0f sprites fit in 60 Hz\n", kind, scene_name,
-                    (frame_budget_ms - empty->wall_ms) / ((most->wall_ms - empty->wall_ms) / 5000));
+                std::printf("reference %s%s: %s sprites fit in 60 Hz\n", kind, scene_name,
+                            fit_text(frame_budget_ms - empty->wall_ms,
+                                     (most->wall_ms - empty->wall_ms) / 5000)
+                                .c_str());
             }
     }
 
 private:
+    // Sprites that fit in what a frame leaves beside its fixed cost. A noisy
+    // run can time the empty frame above a full one, or above the whole
+    // frame: then there is no estimate ("-"), rather than a negative count.
+    static std::string fit_text(double room_ms, double per_sprite_ms) {
+        if (room_ms <= 0 || per_sprite_ms <= 0) return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", room_ms / per_sprite_ms);
+        return text;
+    }
+
     const Figures* find(const std::string& prefix, const std::string& middle, int n,
                         const std::string& suffix = "") const {
         const auto found =
