@@ -2,6 +2,7 @@
 #include "user_internal.h"
 
 #include "seams.h"
+#include "x_windows.h"
 
 #include <cmath>
 #include <cstring>
@@ -215,6 +216,17 @@ void translate_motion(const SDL_MouseMotionEvent& motion) {
     queue_input(target->handle, WM_INPUT, code, static_cast<LPARAM>(serial), motion.timestamp);
 }
 
+// A window that another client destroyed is gone for the user as if it had
+// been closed: the program is asked to close it, rather than going on
+// drawing into nothing with no window left to end it by.
+void translate_system_event(const SDL_SysWMEvent& event) {
+    for (auto& entry : user_state().windows) {
+        WindowRecord& record = *entry.second;
+        if (!record.destroying && destroyed_from_outside(*event.msg, record.sdl))
+            queue_input(record.handle, WM_CLOSE, 0, 0, event.timestamp);
+    }
+}
+
 void translate_window_event(const SDL_WindowEvent& event) {
     WindowRecord* record = find_sdl_window(event.windowID);
     if (record == nullptr) return;
@@ -302,6 +314,9 @@ void translate_event(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             translate_window_event(event.window);
+            break;
+        case SDL_SYSWMEVENT:
+            translate_system_event(event.syswm);
             break;
         default:
             break;

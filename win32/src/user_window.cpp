@@ -5,6 +5,7 @@
 #include "layer.h"
 #include "seams.h"
 #include "x_errors.h"
+#include "x_windows.h"
 
 #include <algorithm>
 #include <climits>
@@ -112,8 +113,11 @@ bool layer_init_subsystem(unsigned int sdl_init_flags) {
     const Uint32 missing = sdl_init_flags & ~SDL_WasInit(sdl_init_flags);
     if (missing == 0) return true;
     if (SDL_InitSubSystem(missing) != 0) return false;
-    // SDL's video puts in a handler of X errors that ends the process.
-    if (missing & SDL_INIT_VIDEO) take_over_x_errors();
+    if (missing & SDL_INIT_VIDEO) {
+        // SDL's video puts in a handler of X errors that ends the process.
+        take_over_x_errors();
+        watch_x_window_events();
+    }
     return true;
 }
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The game's window destroyed by another client (xdotool windowclose), on the
+# title screen and during play with the cursor confined: the program takes
+# it as the window closed and ends with code 0 and its final line within 5 s,
+# instead of drawing on with no window left to end it by.
+# Usage: e2e_window_destroyed.sh <quillfen in its run folder> <close tool>, on an X server of its own
+set -euo pipefail
+
+source "$(dirname "$0")/program_under_test.sh"
+
+case_name="title screen"
+start_game
+sleep 1
+xdotool windowclose "$window"
+expect_clean_exit "its window was destroyed" 5
+expect_quiet 8
+
+case_name="during play"
+start_game
+sleep 1
+start_play_holding_shoot
+sleep 1
+xdotool keyup space
+xdotool windowclose "$window"
+expect_clean_exit "its window was destroyed" 5
+expect_quiet 8
+echo PASS
