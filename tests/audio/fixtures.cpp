@@ -8,13 +8,11 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -182,15 +180,6 @@ int64_t sample_sum(const Bytes& bytes) {
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         sum += static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
     return sum;
-}
-
-bool eventually(const std::function<bool()>& condition, double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 bool audio_idle() {

@@ -4,6 +4,7 @@
 // fixture every audio test starts from.
 #pragma once
 
+#include "tests/core/eventually.h"
 #include "win32/testing_wave.h"
 
 #include <gtest/gtest.h>
@@ -57,12 +58,10 @@ Bytes joined(const WaveRecording& recording);
 // The sum of the signed 16-bit samples.
 int64_t sample_sum(const Bytes& bytes);
 
-// Polls the condition until it holds or the time is up.
-bool eventually(const std::function<bool()>& condition, double seconds = 20);
 // No decode thread and no mixer thread runs and no output is registered.
 bool audio_idle();
 // With on-demand devices: completes queued buffers until the audio is idle.
-bool play_out_on_demand(double seconds = 20);
+bool play_out_on_demand(double seconds = eventually_default_seconds);
 
 // Each test starts with the layer's wave controls reset (the sound card, no
 // recordings) and leaves no audio thread behind for the next, whatever its

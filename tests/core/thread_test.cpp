@@ -1,6 +1,7 @@
 // Thread start records, Mutex and Event on real threads.
 #include "core/Mutex.h"
 #include "core/Thread.h"
+#include "tests/core/eventually.h"
 #include "win32/testing.h"
 
 #include <process.h>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -16,15 +16,9 @@ namespace {
 
 std::atomic<int> calls_without_argument{0};
 
-// True once the thread is blocked in a wait; false if it is not within a
-// bound no machine takes.
-bool waits_within_seconds(HANDLE thread) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!testing_thread_waiting(thread)) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
+// True once the thread is blocked in a wait.
+bool waits(HANDLE thread) {
+    return eventually([&] { return testing_thread_waiting(thread); });
 }
 
 }  // namespace
@@ -143,7 +137,7 @@ TEST(EventSignal, LetsOneWaitThroughPerSet) {
         },
         &shared);
     // Blocked in its wait before any set, it has not passed.
-    ASSERT_TRUE(waits_within_seconds(thread));
+    ASSERT_TRUE(waits(thread));
     EXPECT_EQ(woken.load(), 0);
     EXPECT_TRUE(event.set());
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);

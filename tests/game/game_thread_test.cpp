@@ -11,6 +11,7 @@
 #include "core/Thread.h"
 #include "game/GameThread.h"
 #include "platform/Window.h"
+#include "tests/core/eventually.h"
 #include "win32/testing.h"
 
 #include <GL/glew.h>
@@ -20,7 +21,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,8 +68,6 @@ extern "C" void __wrap__ZN4Game6updateEv(Game* game) {
 }
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const char* const font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
@@ -215,13 +213,17 @@ protected:
     }
 
     // Waits (real time) until the condition holds or the program has ended.
-    bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (pump_ended || std::chrono::steady_clock::now() > end) return condition();
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
+    bool wait_for(const std::function<bool()>& condition,
+                  double seconds = eventually_default_seconds) {
+        bool held = false;
+        eventually(
+            [&] {
+                const bool ended = pump_ended;
+                held = condition();
+                return held || ended;
+            },
+            seconds);
+        return held;
     }
     // Waits until the game thread has run two more passes. The second of
     // them began after this call, so the frame cap has looked at the clock,
@@ -381,7 +383,7 @@ TEST_F(GameThreadRun, TheExitButtonEndsTheProgram) {
         testing_inject_button(window, TestingButton::left, true);
         // The game thread clears app_running and wakes the pump itself:
         // nothing else comes to this window.
-        EXPECT_TRUE(wait_for([&] { return pump_ended.load(); }, 5s)) << "the pump sleeps on";
+        EXPECT_TRUE(wait_for([&] { return pump_ended.load(); }, 5)) << "the pump sleeps on";
     });
     EXPECT_TRUE(boxes().empty());
     EXPECT_GT(swaps.load(), 0);

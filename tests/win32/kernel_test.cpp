@@ -2,6 +2,7 @@
 #include <process.h>
 #include <windows.h>
 
+#include "tests/core/eventually.h"
 #include "win32/testing.h"
 
 #include <gtest/gtest.h>
@@ -41,18 +42,6 @@ unsigned WINAPI wait_at_gate(void* argument) {
     WaitForSingleObject(gate->open, INFINITE);
     gate->passed.fetch_add(1);
     return 0;
-}
-
-// Polls until the condition holds; false if it does not within a bound no
-// machine takes.
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 int64_t counter() {
