@@ -281,14 +281,14 @@ protected:
     }
 
     // 2.4 s of play time with the SHOOT key of the defaults held, in steps
-    // of 60 ms that each wait for the three frames they are due, so the
-    // game takes every step in passes of its own.
+    // of 60 ms that each wait for the frame they are due, so the game takes
+    // every step in passes of its own.
     void hold_space_for_play_time() {
         ASSERT_TRUE(deliver(WM_KEYDOWN, [&] { return testing_inject_key(window, "Space", true); }));
         for (int step = 0; step < 40; ++step) {
             const int before = swaps.load();
             testing_advance_clock_ms(60);
-            ASSERT_TRUE(wait_for([&] { return swaps.load() >= before + 3; }));
+            ASSERT_TRUE(wait_for([&] { return swaps.load() > before; }));
         }
         testing_inject_key(window, "Space", false);
     }
@@ -378,7 +378,7 @@ TEST_F(GameThreadRun, TheExitButtonEndsTheProgram) {
     write_game_files();
     run([&] {
         ASSERT_TRUE(started());
-        testing_advance_clock_ms(100);  // a few frames to show the title screen
+        testing_advance_clock_ms(100);  // a frame to show the title screen
         ASSERT_TRUE(move_to(over_exit));
         testing_inject_button(window, TestingButton::left, true);
         // The game thread clears app_running and wakes the pump itself:
@@ -407,7 +407,7 @@ TEST_F(GameThreadRun, TheEscKeyReturnsToTheTitleScreen) {
 // The frame cap in the real loop: with the clock standing still, only the
 // driver's steps make time pass, so each step's frames can be counted. 59.9
 // frames per second cap at 59: an interval of 16.949... ms.
-TEST_F(GameThreadRun, AVsyncOf59Point9CapsAt59AndABacklogIsWorkedOffOnePassAFrame) {
+TEST_F(GameThreadRun, AVsyncOf59Point9CapsAt59AndAStallLeavesNoBacklog) {
     Pipeline settings;
     settings.vsync = "vsync = 59.9\n";
     write_game_files(settings.text() + key_bindings);
@@ -415,21 +415,22 @@ TEST_F(GameThreadRun, AVsyncOf59Point9CapsAt59AndABacklogIsWorkedOffOnePassAFram
         ASSERT_TRUE(started());
         ASSERT_TRUE(two_more_passes());
         EXPECT_EQ(0, swaps.load());
-        // A second at once, as a slow start-up leaves it: 59 intervals (60
-        // at a cap of 60), drawn without the clock moving again.
+        // A second at once, as a slow start-up leaves it: one frame, and
+        // one interval kept for the next.
         testing_advance_clock_ms(1000.5);
-        EXPECT_TRUE(wait_for([] { return swaps.load() >= 59; }));
+        EXPECT_TRUE(wait_for([] { return swaps.load() >= 1; }));
         ASSERT_TRUE(two_more_passes());
-        EXPECT_EQ(59, swaps.load());
-        // About 0.5 ms were left; 16.4 more are over 1000 / 60 but under
-        // 1000 / 59.
-        testing_advance_clock_ms(16.4);
-        ASSERT_TRUE(two_more_passes());
-        EXPECT_EQ(59, swaps.load());
+        EXPECT_EQ(1, swaps.load());
         testing_advance_clock_ms(0.1);
-        EXPECT_TRUE(wait_for([] { return swaps.load() == 60; }));
+        EXPECT_TRUE(wait_for([] { return swaps.load() == 2; }));
+        // 0.1 ms were left; 16.8 more are over 1000 / 60 but under 1000 / 59.
+        testing_advance_clock_ms(16.8);
         ASSERT_TRUE(two_more_passes());
-        EXPECT_EQ(60, swaps.load());
+        EXPECT_EQ(2, swaps.load());
+        testing_advance_clock_ms(0.1);
+        EXPECT_TRUE(wait_for([] { return swaps.load() == 3; }));
+        ASSERT_TRUE(two_more_passes());
+        EXPECT_EQ(3, swaps.load());
     });
 }
 
@@ -439,8 +440,11 @@ TEST_F(GameThreadRun, WithoutSwapBuffersFramesGoToTheFrontBuffer) {
     write_game_files(settings.text() + key_bindings);
     run([&] {
         ASSERT_TRUE(started());
-        testing_advance_clock_ms(100.5);
-        EXPECT_TRUE(wait_for([] { return front_buffer_switches.load() == 6; }));
+        // Six frames, a step of the clock each.
+        for (int frame = 1; frame <= 6; ++frame) {
+            testing_advance_clock_ms(17);
+            ASSERT_TRUE(wait_for([&] { return front_buffer_switches.load() == frame; }));
+        }
         ASSERT_TRUE(two_more_passes());
     });
     EXPECT_EQ(0, swaps.load());
