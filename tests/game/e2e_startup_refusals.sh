@@ -24,11 +24,11 @@ grep -q -F 'Error: FreeType face has no usable glyph!' "$work/unusable_font/stdo
   { case_name=unusable_font; stdout_file="$work/unusable_font/stdout"; fail "no font message"; }
 expect_quiet 6
 # No thread may be started (a user allowed a single process): the game
-# thread cannot start. Root is not held to the limit, so root starts the
-# program as nobody. (The address sanitizer's leak check needs a thread of
-# its own at exit, which the limit forbids too.)
-few_processes="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 prlimit --nproc=1"
-[ "$(id -u)" = 0 ] && few_processes="setpriv --reuid=65534 --regid=65534 --clear-groups $few_processes"
+# thread cannot start. Root is not held to the limit, so the program runs
+# as an unprivileged user. (The address sanitizer's leak check needs a
+# thread of its own at exit, which the limit forbids too.)
+few_processes="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 prlimit --nproc=1
+  $(realpath "$(dirname "$0")/../unprivileged.sh")"
 try no_game_thread 'Could not start the game thread' 'true' "$few_processes"
 # Sparse files of gigabytes: refused before they are read, with one line.
 try huge_config 'Could not load "config.txt"' 'truncate -s 2G config.txt'
