@@ -3,6 +3,7 @@
 //   wait         wait until app_running clears (the window is closed)
 //   quit         the exit button's road: clear app_running, wake the pump
 //   late_error   the same, then Window::error once main has left its loop
+//                and waits for this thread
 //   early_error  a start-up failure: Window::error, then app_running cleared
 //   long_error   the same with a text far wider than any screen (in the
 //                fixed font 131 072 pixels: 0 in the 16 bits of X's sizes)
@@ -13,11 +14,18 @@
 #include "platform/Window.h"
 #include "win32/testing.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
+
+// Set once main has left its loop, ended its pump and waits for the game
+// thread: main's call of WaitForSingleObject passes through the wrapper
+// below (GNU ld's --wrap) on its way to the real function.
+std::atomic<bool> main_waits{false};
+const DWORD main_thread_id = GetCurrentThreadId();
 
 bool mode_is(const char* name) {
     const char* mode = std::getenv("QUILLFEN_TEST_MODE");
@@ -33,6 +41,12 @@ const bool failures_set = [] {
 
 }  // namespace
 
+extern "C" DWORD __real__Z19WaitForSingleObjectPvj(HANDLE handle, DWORD milliseconds);
+extern "C" DWORD __wrap__Z19WaitForSingleObjectPvj(HANDLE handle, DWORD milliseconds) {
+    if (GetCurrentThreadId() == main_thread_id) main_waits.store(true);
+    return __real__Z19WaitForSingleObjectPvj(handle, milliseconds);
+}
+
 void game_thread() {
     Window* window = main_window;
     if (window == nullptr || window->get_handle() == NULL)
@@ -41,7 +55,7 @@ void game_thread() {
         app_running.store(0, std::memory_order_relaxed);
         PostMessageA(window->get_handle(), WM_NULL, 0, 0);
         if (mode_is("late_error")) {
-            Sleep(300);  // main has left its loop by now
+            while (!main_waits.load()) Sleep(1);
             window->error("Too late");
         }
         return;
