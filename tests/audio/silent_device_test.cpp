@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +33,13 @@ enum Outcome {
     sound_held_up = 2,
     close_held_up = 3,
     not_loaded = 4,
+    device_not_reached = 5,
 };
+
+// Set once the audio engine has asked for the device: the test program's
+// calls of waveOutOpen pass through the wrapper below (GNU ld's --wrap) on
+// their way to the real function.
+std::atomic<bool> device_reached{false};
 
 // Seconds the child has from the close (the store deleted) to its exit,
 // the static destructors included; and from its first sound to the close,
@@ -60,8 +67,8 @@ double seconds_since(Clock::time_point start) {
         Sound sound;
         if (!factory.load(factory_path.c_str()) || !sound.load(factory)) std::_Exit(not_loaded);
         sound.play_sound("music");
-        // The decoder has reached the device by now.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The shots come once the decoder has reached the device.
+        if (!eventually([] { return device_reached.load(); })) std::_Exit(device_not_reached);
         for (int shot = 0; shot < 10; ++shot) {
             Clock::time_point before = Clock::now();
             sound.play_sound("gun");
@@ -78,6 +85,21 @@ double seconds_since(Clock::time_point start) {
     // The static destructors run; the alarm ends a process that hangs there.
     std::exit(ended);
 }
+
+}  // namespace
+
+extern "C" MMRESULT __real__Z11waveOutOpenPP10HWAVEOUT__jPK12WAVEFORMATEXmmj(
+    LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR callback,
+    DWORD_PTR instance, DWORD flags);
+extern "C" MMRESULT __wrap__Z11waveOutOpenPP10HWAVEOUT__jPK12WAVEFORMATEXmmj(
+    LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR callback,
+    DWORD_PTR instance, DWORD flags) {
+    device_reached.store(true);
+    return __real__Z11waveOutOpenPP10HWAVEOUT__jPK12WAVEFORMATEXmmj(handle, device_id, format,
+                                                                    callback, instance, flags);
+}
+
+namespace {
 
 class SilentDevice : public AudioSuite {
 protected:
