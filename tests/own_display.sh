@@ -11,7 +11,10 @@ display_file=$(mktemp)
 # (a test tool that just looked), refusing the program that connects then.
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 server=$!
-for _ in $(seq 200); do
+# As long as the server is starting, up to a minute: a busy machine starts
+# it late.
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -le "$deadline" ]; do
   [ -s "$display_file" ] && break
   kill -0 "$server" 2>/dev/null || break
   sleep 0.05

@@ -38,14 +38,6 @@ star_colour="(r == g && b - r >= 13 && b - r <= 17 && r >= 80)"
 bar_colour="($(colour 63 219 6)) || ($(colour 190 48 49))"
 
 start_game
-
-# The title screen is up once the start button (logical (220, 100), 200 x
-# 50, drawn 2x) is lit; then it is clicked.
-for _ in $(seq 100); do
-  shot title
-  [ "$(count title 440 200 400 100 'r > 150 && g > 150 && b > 150')" -gt 20000 ] && break
-  sleep 0.2
-done
 start_play_holding_shoot
 
 # Twelve seconds of sweeping the lower screen with SHOOT held. Each second

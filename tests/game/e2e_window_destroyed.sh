@@ -10,16 +10,14 @@ source "$(dirname "$0")/program_under_test.sh"
 
 case_name="title screen"
 start_game
-sleep 1
+await_screen title
 xdotool windowclose "$window"
 expect_clean_exit "its window was destroyed" 5
 expect_quiet 8
 
 case_name="during play"
 start_game
-sleep 1
 start_play_holding_shoot
-sleep 1
 xdotool keyup space
 xdotool windowclose "$window"
 expect_clean_exit "its window was destroyed" 5

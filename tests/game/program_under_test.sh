@@ -57,28 +57,82 @@ start_game() {
 # await_window: waits for the program's window and sets window, origin_x and
 # origin_y (the client area's screen position), WIDTH and HEIGHT. A search
 # is tried again rather than waited on: xdotool dies of an X error when a
-# window it walks past goes away (a window manager's own, under it).
+# window it walks past goes away (a window manager's own, under it). On a
+# busy machine a start under a sanitizer takes long: the wait goes on while
+# the program runs, up to 90 s (a case's own limit is 120 s or more).
 await_window() {
   window=""
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + 90))
   while [ -z "$window" ] && [ "$SECONDS" -le "$deadline" ]; do
     window="$(xdotool search --onlyvisible --name '^Quillfen!$' 2>/dev/null | head -n 1)" || true
-    [ -n "$window" ] || sleep 0.1
+    if [ -z "$window" ]; then
+      [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || fail "the program ended before its window showed"
+      sleep 0.1
+    fi
   done
-  [ -n "$window" ] || fail "no window named Quillfen!"
+  [ -n "$window" ] || fail "no window named Quillfen! within 90 s"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   origin_x=$X
   origin_y=$Y
 }
 
-# start_play_holding_shoot: on the title screen at 1280 x 720, a click on
-# START (drawn at (640, 250)), then Space held down in the focused window.
+# screen_shown <title|play>: a screenshot of the client area shows that
+# screen: the title screen by its lit START button (client (440, 200),
+# 400 x 100) on a field that is not the play field's colour, the play
+# screen by the play field's colour over most of the window.
+screen_shown() {
+  shot screen
+  local field lit
+  field="$(convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${origin_x}+${origin_y}" +repage \
+    -fuzz 3% -transparent 'rgb(45,45,75)' -alpha extract -format '%[fx:1-mean]' info:)"
+  case "$1" in
+    title)
+      lit="$(convert "$work/screen.png" -crop "400x100+$((origin_x + 440))+$((origin_y + 200))" \
+        +repage -colorspace gray -format '%[fx:mean]' info:)"
+      awk -v f="$field" -v m="$lit" 'BEGIN { exit !(f < 0.1 && m > 0.4) }' ;;
+    play) awk -v f="$field" 'BEGIN { exit !(f > 0.5) }' ;;
+  esac
+}
+
+# await_screen <title|play> [seconds]: waits until that screen shows, at
+# most the seconds given (60 by default: a case's own limit is 120).
+await_screen() {
+  local deadline=$((SECONDS + ${2:-60}))
+  until screen_shown "$1"; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before the $1 screen showed"
+    [ "$SECONDS" -le "$deadline" ] || fail "no $1 screen within ${2:-60} s"
+    sleep 0.1
+  done
+}
+
+# await_focus: gives the window the keyboard focus and waits until it has it,
+# so a key sent next reaches the game.
+await_focus() {
+  local deadline=$((SECONDS + 30))
+  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; do
+    [ "$SECONDS" -le "$deadline" ] || fail "the window never had the keyboard focus"
+    xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+    sleep 0.1
+  done
+}
+
+# start_play_holding_shoot: on the title screen at 1280 x 720, START (drawn
+# at (640, 250)) clicked until the play screen shows, then Space held down
+# in the focused window.
 start_play_holding_shoot() {
+  await_screen title
+  await_focus
   xdotool mousemove --window "$window" 640 250
-  sleep 0.3
-  xdotool click 1
-  sleep 0.5
-  xdotool windowfocus --sync "$window" || true
+  local deadline=$((SECONDS + 60))
+  until screen_shown play; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended on the title screen"
+    [ "$SECONDS" -le "$deadline" ] || fail "no play screen within 60 s of clicking START"
+    # A click whose press came before the pointer's move reached the game
+    # missed the button: it is given again.
+    xdotool mousemove --window "$window" 640 250 click 1
+    sleep 0.2
+  done
+  await_focus
   xdotool keydown space
 }
 

@@ -21,9 +21,10 @@ client_geometry() {
 }
 
 # wait_for_client <what> <awk condition on cx cy cw ch>: until the client
-# area's geometry passes it (5 s).
+# area's geometry passes it (at most 30 s).
 wait_for_client() {
-  for _ in $(seq 50); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -le "$deadline" ]; do
     client_geometry
     awk -v cx="$cx" -v cy="$cy" -v cw="$cw" -v ch="$ch" "BEGIN { exit !($2) }" && return 0
     sleep 0.1
@@ -69,7 +70,8 @@ expect_title() {
   start_w=$((200 * cw / 640)) start_h=$((50 * ch / 360))
   local exit_y=$((170 * ch / 360))
   local lit="" plain=""
-  for _ in $(seq 50); do
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -le "$deadline" ]; do
     # Moved there from elsewhere, so the game sees motion, on every look: a
     # motion the game took before the report of the window's new place
     # reached it would stand until the next one. (xdotool at times waits on
@@ -97,7 +99,8 @@ expect_play() {
 expect_field() {
   client_geometry
   local whole="" corner=""
-  for _ in $(seq 50); do
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -le "$deadline" ]; do
     shot play
     whole="$(share play 0 0 "$cw" "$ch" "$field")"
     # The least share of the four corners' 8 x 8 pixels.
@@ -127,12 +130,18 @@ expect_confined() {
   done
 }
 
-# back_to_title: Esc, held on the game's window for a moment (the game
-# looks at whether it is down on each pass), ends play.
+# back_to_title: Esc, held on the game's window once it has the focus until
+# the play field has gone (the game looks at whether it is down on each
+# pass), ends play.
 back_to_title() {
-  xdotool windowfocus --sync "$window" || true
+  await_focus
   xdotool keydown Escape
-  sleep 0.3
+  local deadline=$((SECONDS + 30))
+  client_geometry
+  until shot play && ! at_least "$(share play 0 0 "$cw" "$ch" "$field")" 0.5; do
+    [ "$SECONDS" -le "$deadline" ] || { xdotool keyup Escape; fail "Esc held for 30 s: still playing"; }
+    sleep 0.1
+  done
   xdotool keyup Escape
 }
 
@@ -145,7 +154,9 @@ start_window_manager() {
   HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
   manager=$!
   trap 'kill "$manager" 2>/dev/null; cleanup' EXIT
-  for _ in $(seq 100); do
+  # As long as it keeps trying, up to a minute: a busy machine starts it late.
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -le "$deadline" ]; do
     [ "$(wmctrl -m 2>/dev/null | awk '/^Name:/ {print $2}')" = Openbox ] && return 0
     kill -0 "$manager" 2>/dev/null || break
     sleep 0.1
