@@ -42,7 +42,7 @@ struct DebrisParticle {
     Shape shape;     // the filled square, rebuilt on every update
     Vec2f size;
     Vec4f colour;
-    float heading = 0;          // degrees; a star keeps 0 and falls straight down
+    float heading = 0;          // degrees, 0 pointing up; a star never reads it
     float speed = 0;            // px per ms, 0.07 x the square's side
     Timer life;                 // a spark's life; a star's is never started
     ExactPoint exact_position;  // where the World's steps add up

@@ -12,9 +12,9 @@ namespace {
 
 // Set before main, so before any thread starts: every thread shares one
 // allocator arena. The sound threads come and go with every stream and
-// output, the renderer's and the layer's run beside them, and each would
-// otherwise take an arena of its own, whose freed memory stays with it: a
-// long session grew by megabytes that way.
+// output, the layer's run beside them, and each would otherwise take an
+// arena of its own, whose freed memory stays with it: a long session grew
+// by megabytes that way.
 const int one_arena = mallopt(M_ARENA_MAX, 1);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 #include <unistd.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <iostream>
@@ -220,8 +221,12 @@ TEST_F(MenuTest, AStartClickSwitchesAtOnceAndThePlayScreenComesOnTheNextPass) {
 TEST_F(MenuTest, ReleasesOtherButtonsWheelsAndOutsidePressesDoNothing) {
     add_buttons();
     const std::vector<MouseEvent> events = {
-        {0, 2, 300, 120}, {1, 1, 300, 120}, {2, 1, 300, 120},
-        {3, 1, 300, 120}, {4, 1, 300, 120}, {0, 0, 300, 120},  // state 0: outside the window
+        {MouseEvent::left, MouseEvent::up, 300, 120},
+        {MouseEvent::right, MouseEvent::down, 300, 120},
+        {MouseEvent::middle, MouseEvent::down, 300, 120},
+        {MouseEvent::wheel_forward, MouseEvent::down, 300, 120},
+        {MouseEvent::wheel_other, MouseEvent::down, 300, 120},
+        {MouseEvent::left, MouseEvent::outside, 300, 120},
     };
     point(300, 120, events);
     update();
@@ -270,7 +275,7 @@ TEST_F(MenuTest, TheEscKeyReturnsToAFreshTitleScreenInTheSamePass) {
 
     // Held, not only pressed: one pass takes the state back, builds the
     // Menu, drops the play screen and runs the Menu.
-    context.input->keys[27] = 1;
+    context.input->keys[VK_ESCAPE] = 1;
     point(300, 190);
     update();
     EXPECT_EQ(0, context.cursor_clip);
@@ -283,7 +288,7 @@ TEST_F(MenuTest, TheEscKeyReturnsToAFreshTitleScreenInTheSamePass) {
     expect_button_at(220, 100, white);
 
     // The fresh Menu has no result yet; a new start builds a new play screen.
-    context.input->keys[27] = 0;
+    context.input->keys[VK_ESCAPE] = 0;
     press_at(300, 120);
     update();
     point(300, 120);
@@ -292,7 +297,7 @@ TEST_F(MenuTest, TheEscKeyReturnsToAFreshTitleScreenInTheSamePass) {
 
 TEST_F(MenuTest, AStartClickWithEscHeldWaitsForTheKeyToBeReleased) {
     add_buttons();
-    context.input->keys[27] = 1;
+    context.input->keys[VK_ESCAPE] = 1;
     press_at(300, 120);
     update();
     // The old Menu still holds its start result, so each pass ends in the
@@ -304,15 +309,15 @@ TEST_F(MenuTest, AStartClickWithEscHeldWaitsForTheKeyToBeReleased) {
         draw();
         expect_no_buttons();
     }
-    context.input->keys[27] = 0;
+    context.input->keys[VK_ESCAPE] = 0;
     EXPECT_NE(std::string::npos, update().find(level_up_line));
     EXPECT_EQ(1, context.cursor_clip);
 }
 
 TEST_F(MenuTest, AKeyCodeOutsideTheTableNeverReturnsToTheTitleScreen) {
     add_buttons();
-    context.key_esc = 256 + 27;
-    context.input->keys[27] = 1;
+    context.key_esc = 256 + VK_ESCAPE;
+    context.input->keys[VK_ESCAPE] = 1;
     press_at(300, 120);
     update();
     point(300, 120);
@@ -348,9 +353,9 @@ TEST_F(MenuTest, EveryReturnToTheTitleScreenLooksTheTexturesUpAgain) {
     // The art arrives while the play screen runs; the title screen made on
     // the way back finds it.
     add_buttons();
-    context.input->keys[27] = 1;
+    context.input->keys[VK_ESCAPE] = 1;
     update();
-    context.input->keys[27] = 0;
+    context.input->keys[VK_ESCAPE] = 0;
     draw();
     expect_button_at(220, 100, white);
     expect_button_at(220, 170, white);

@@ -51,10 +51,10 @@ TEST(Shape, BuildersLayTheirEntriesOut) {
     const Vec4f outline{1, 0, 0, 1};
     const Vec4f fill{0, 1, 0, 0.5f};
     Shape shape;
-    EXPECT_EQ(shape.kind(), 0u);
+    EXPECT_EQ(shape.kind(), Shape::empty);
 
     shape.set_circle(Vec2f{50, 50}, Vec2f{8, 4}, 16, outline, fill, 2);
-    EXPECT_EQ(shape.kind(), 3u);
+    EXPECT_EQ(shape.kind(), Shape::ellipse);
     ASSERT_EQ(shape.points().size(), 2u);
     EXPECT_FLOAT_EQ(shape.points()[0].x, 50);
     EXPECT_FLOAT_EQ(shape.points()[1].x, 8);
@@ -66,7 +66,7 @@ TEST(Shape, BuildersLayTheirEntriesOut) {
 
     // A rectangle built over the circle keeps none of its points.
     shape.set_rectangle(Vec2f{10, 20}, Vec2f{30, 40}, outline, fill, 1);
-    EXPECT_EQ(shape.kind(), 2u);
+    EXPECT_EQ(shape.kind(), Shape::rectangle);
     EXPECT_TRUE(shape.points().empty());
     ASSERT_EQ(shape.records().size(), 3u);
     expect_vec4(shape.records()[0], 10, 20, 30, 40);
@@ -76,17 +76,17 @@ TEST(Shape, BuildersLayTheirEntriesOut) {
 
     Shape bounds;
     bounds.set_rectangle_bounds(Vec4f{10, 20, 30, 40}, outline, fill, 1);
-    EXPECT_EQ(bounds.kind(), 2u);
+    EXPECT_EQ(bounds.kind(), Shape::rectangle);
     expect_vec4(bounds.records()[0], 10, 20, 30, 40);
 
     shape.set_line(Vec4f{1, 2, 3, 4}, outline, 3);
-    EXPECT_EQ(shape.kind(), 1u);
+    EXPECT_EQ(shape.kind(), Shape::line);
     ASSERT_EQ(shape.records().size(), 2u);
     expect_vec4(shape.records()[0], 1, 2, 3, 4);
     EXPECT_EQ(shape.floats(), (std::vector<float>{3}));
 
     shape.set_kind4(Vec4f{1, 1, 1, 1}, 2, Vec4f{3, 3, 3, 3}, Vec4f{4, 4, 4, 4}, 5);
-    EXPECT_EQ(shape.kind(), 4u);
+    EXPECT_EQ(shape.kind(), Shape::never_drawn);
     EXPECT_TRUE(shape.points().empty());
     ASSERT_EQ(shape.records().size(), 3u);
     expect_vec4(shape.records()[1], 3, 3, 3, 3);
@@ -94,7 +94,7 @@ TEST(Shape, BuildersLayTheirEntriesOut) {
     EXPECT_EQ(shape.floats(), (std::vector<float>{2, 5}));
 
     shape.clear();
-    EXPECT_EQ(shape.kind(), 0u);
+    EXPECT_EQ(shape.kind(), Shape::empty);
     EXPECT_TRUE(shape.records().empty());
     EXPECT_TRUE(shape.floats().empty());
 }
@@ -112,7 +112,7 @@ TEST(Shape, RebuildingKeepsTheStorage) {
 TEST(Text, DefaultsAndAlpha) {
     Text text;
     EXPECT_EQ(text.font(), nullptr);
-    // The getter returns a copy, and a copy of the null String is empty.
+    // No string set: the null String, which reads as empty.
     EXPECT_EQ(text.string().size(), 0u);
     EXPECT_FLOAT_EQ(text.scale().x, 1);
     EXPECT_FLOAT_EQ(text.scale().y, 1);
