@@ -3,7 +3,7 @@
 #
 #   tools/make_assets.sh
 #
-# Builds tools/make_assets.cpp on its own (CMake + Ninja, lodepng) in
+# Builds the generator in tools/ on its own (CMake + Ninja, lodepng) in
 # build/tools, runs it to draw assets/images/*.png and to synthesize the
 # sounds as WAV in a scratch folder, then encodes each WAV with lame
 # (128 kbit/s CBR, 44100 Hz stereo) into assets/sounds/*.mp3.

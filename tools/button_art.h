@@ -1,0 +1,8 @@
+// The title screen's buttons.
+#pragma once
+
+#include "image.h"
+
+#include <string>
+
+Image make_button(const std::string& word);
