@@ -4,7 +4,10 @@
 #include "game/Bullet.h"
 #include "game/EnemyType.h"
 #include "game/GameContext.h"
-#include "game/PlayLook.h"
+#include "game/HealthBar.h"
+#include "game/PlayColours.h"
+#include "game/Range.h"
+#include "game/SoundVariant.h"
 #include "game/World.h"
 #include "graphics/Graphics.h"
 
