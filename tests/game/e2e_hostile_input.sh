@@ -59,7 +59,7 @@ while [ "$SECONDS" -le $((launched + 5)) ]; do
 done
 [ -n "$box" ] || fail "no box within 5 s: start-up hangs on the FIFO"
 grep -q -F 'Could not load graphics' "$stderr_file" || fail "the box does not say \"Could not load graphics\""
-sleep 0.3
+await_focus "$box"
 xdotool key Escape
 session=$pid
 expect_clean_exit "Escape on the box"

@@ -43,13 +43,20 @@ check title 860 200 400 240 "$dark" || fail "right of the buttons is not black"
 check title 0 200 420 240 "$dark" || fail "left of the buttons is not black"
 
 xdotool mousemove --window "$window" 640 250
-sleep 0.5
-shot hover
-check hover "${start_rect[@]}" "$green" || fail "the start button is not green under the mouse"
+deadline=$((SECONDS + 30))
+until shot hover && check hover "${start_rect[@]}" "$green"; do
+  [ "$SECONDS" -le "$deadline" ] || fail "the start button is not green under the mouse"
+  sleep 0.1
+done
 check hover "${exit_rect[@]}" "$lit" || fail "the exit button is not white while the mouse is on start"
 
+# Clicked once the game has seen the pointer over it (lit green).
 xdotool mousemove --window "$window" 640 390
-sleep 0.3
+deadline=$((SECONDS + 30))
+until shot exit_hover && check exit_hover "${exit_rect[@]}" "$green"; do
+  [ "$SECONDS" -le "$deadline" ] || fail "the exit button is not green under the mouse"
+  sleep 0.1
+done
 xdotool click 1
 expect_clean_exit "the click on exit"
 

@@ -105,13 +105,14 @@ await_screen() {
   done
 }
 
-# await_focus: gives the window the keyboard focus and waits until it has it,
-# so a key sent next reaches the game.
+# await_focus [window]: gives the window (the game's by default) the
+# keyboard focus and waits until it has it, so a key sent next reaches it.
 await_focus() {
+  local target=$((${1:-$window}))
   local deadline=$((SECONDS + 30))
-  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; do
-    [ "$SECONDS" -le "$deadline" ] || fail "the window never had the keyboard focus"
-    xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]; do
+    [ "$SECONDS" -le "$deadline" ] || fail "window $target never had the keyboard focus"
+    xdotool windowactivate "$target" 2>/dev/null || xdotool windowfocus "$target" 2>/dev/null || true
     sleep 0.1
   done
 }

@@ -47,7 +47,12 @@ done
 [ -n "$box" ] || fail "no message box"
 # Where a user leaves the pointer: over the program's window, beside the box.
 xdotool mousemove 100 100 || fail "pointer not moved"
-sleep 0.2
+# The box takes the keyboard once it is shown; a key before that is lost.
+deadline=$((SECONDS + 30))
+until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((box))" ]; do
+  [ "$SECONDS" -le "$deadline" ] || fail "the box never had the keyboard focus"
+  sleep 0.1
+done
 
 case $answer in
   return|long) xdotool key Return ;;
