@@ -25,6 +25,8 @@ if [ ! -s "$display_file" ]; then
   exit 1
 fi
 export DISPLAY=":$(head -n1 "$display_file")"
+# For a test that stops the server for a while.
+export OWN_DISPLAY_SERVER_PID=$server
 rm -f "$display_file"
 "$@"
 status=$?
