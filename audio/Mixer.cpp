@@ -181,7 +181,7 @@ void AudioOutput::queue(AudioOutput* out, PcmBlock* block, const int32_t* sample
 void AudioOutput::start_mixer(AudioOutput* out) {
     MutexLock registry(output_registry_lock);
     if (out->mixer_started) return;
-    HANDLE thread = start_thread(mix_thread, out);
+    HANDLE thread = launch_thread(mix_thread, out);
     if (!thread) return;
     out->mixer_started = true;
     ++mixer_threads;

@@ -45,7 +45,7 @@ void StreamPlayer::start(Stream* stream) {
         // starts.
         if (!running) {
             finished = thread;
-            thread = start_thread(decode_thread, this);
+            thread = launch_thread(decode_thread, this);
             if (thread) running = true;
         }
     }

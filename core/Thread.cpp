@@ -29,11 +29,11 @@ HANDLE start_with_record(Record* record, unsigned(WINAPI* entry)(void*)) {
 
 }  // namespace
 
-HANDLE start_thread(void (*body)(void* argument), void* argument) {
+HANDLE launch_thread(void (*body)(void* argument), void* argument) {
     return start_with_record(new ThreadStartRecord{body, argument}, thread_start);
 }
 
-HANDLE start_thread(void (*body)()) {
+HANDLE launch_thread(void (*body)()) {
     return start_with_record(new ThreadStartRecordWithoutArgument{body},
                              thread_start_without_argument);
 }

@@ -1,5 +1,5 @@
 // Thread start records and their entry trampolines. Every thread of the
-// program is started by start_thread: _beginthreadex with a heap record that
+// program is started by launch_thread: _beginthreadex with a heap record that
 // the trampoline deletes after the body returns.
 #pragma once
 
@@ -33,5 +33,5 @@ unsigned WINAPI thread_start_without_argument(void* record);
 // Starts body(argument) or body() on a new thread through a heap record and
 // its trampoline; the record is freed here when the thread could not start.
 // Returns the thread's handle (the caller closes it), or null.
-HANDLE start_thread(void (*body)(void* argument), void* argument);
-HANDLE start_thread(void (*body)());
+HANDLE launch_thread(void (*body)(void* argument), void* argument);
+HANDLE launch_thread(void (*body)());

@@ -6,18 +6,7 @@
 #include "game/World.h"
 #include "platform/Input.h"
 
-#include <malloc.h>
-
-namespace {
-
-// Set before main, so before any thread starts: every thread shares one
-// allocator arena. The sound threads come and go with every stream and
-// output, the layer's run beside them, and each would otherwise take an
-// arena of its own, whose freed memory stays with it: a long session grew
-// by megabytes that way.
-const int one_arena = mallopt(M_ARENA_MAX, 1);
-
-}  // namespace
+#include <windows.h>
 
 Game::Game(GameContext* game_context) : context(game_context) {
     context->sound->play_sound("music");
@@ -39,7 +28,7 @@ void Game::update() {
             // Minutes of play free their memory in many small pieces, which
             // the allocator keeps in its free lists: the whole pages of it
             // go back to the system here.
-            malloc_trim(0);
+            _heapmin();
         }
         menu->update();
         // Exit needs nothing here: the main loop ends on the quit request.

@@ -23,7 +23,7 @@ int main() {
 
     // Without the game thread the window would stay empty until closed: the
     // user is told instead, and dismissing the box ends the pump.
-    HANDLE game = start_thread(game_thread);
+    HANDLE game = launch_thread(game_thread);
     if (game)
         SetThreadPriority(game, THREAD_PRIORITY_TIME_CRITICAL);
     else

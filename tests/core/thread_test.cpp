@@ -34,7 +34,7 @@ TEST(ThreadStart, CallsTheBodyWithItsArgumentAndFreesTheRecord) {
     EXPECT_EQ(value.load(), 42);
 
     value = 0;
-    HANDLE thread = start_thread(body, &value);
+    HANDLE thread = launch_thread(body, &value);
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
     CloseHandle(thread);
     EXPECT_EQ(value.load(), 42);
@@ -84,7 +84,7 @@ TEST(MutexLock, GuardsSharedDataAcrossThreads) {
         }
     };
     std::vector<HANDLE> threads;
-    for (int i = 0; i < 4; ++i) threads.push_back(start_thread(body, &shared));
+    for (int i = 0; i < 4; ++i) threads.push_back(launch_thread(body, &shared));
     for (HANDLE thread : threads) {
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
@@ -94,7 +94,7 @@ TEST(MutexLock, GuardsSharedDataAcrossThreads) {
 
 TEST(MutexLock, AnAbandonedLockCountsAsNotAcquiredButIsOwned) {
     Mutex mutex;
-    HANDLE thread = start_thread([](void* m) { static_cast<Mutex*>(m)->lock(); }, &mutex);
+    HANDLE thread = launch_thread([](void* m) { static_cast<Mutex*>(m)->lock(); }, &mutex);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     EXPECT_FALSE(mutex.lock());
@@ -130,7 +130,7 @@ TEST(EventSignal, LetsOneWaitThroughPerSet) {
         Event* event;
         std::atomic<int>* woken;
     } shared{&event, &woken};
-    HANDLE thread = start_thread(
+    HANDLE thread = launch_thread(
         [](void* argument) {
             Shared* s = static_cast<Shared*>(argument);
             if (s->event->wait()) s->woken->fetch_add(1);

@@ -174,7 +174,7 @@ protected:
             runs++ == 0 ? std::string("Quillfen!") : "Quillfen! (run " + std::to_string(runs) + ")";
         main_window = new Window({1280, 720}, title.c_str());
         window = main_window->get_handle();
-        const HANDLE thread = start_thread(game_thread);
+        const HANDLE thread = launch_thread(game_thread);
         ASSERT_NE(nullptr, thread);
         pump_ended = false;
         std::thread user([&] {

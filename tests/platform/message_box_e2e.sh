@@ -2,17 +2,22 @@
 # The error box as a user meets it: the program fails at start-up and shows
 # its box while its window keeps the pointer; the user answers it, or the
 # program is killed meanwhile. Either way nothing of the program is left.
-# Usage: message_box_e2e.sh <program> <close tool> <answer>
+# Usage: message_box_e2e.sh <program> <close tool> <answer> [<slot filler>]
 #   answer: return, escape, enter (the keypad's), click (on OK), close (the
 #   box's close button), sigterm (the program is killed), long (Return on a
-#   box whose text is far wider than the screen)
+#   box whose text is far wider than the screen), full_server (Return on a
+#   box shown when the display server had no client slot left for it: the
+#   slot filler takes them all once the program's window is up)
 set -u
 program=$1
 close_tool=$2
 answer=$3
+filler=${4:-}
 out=$(mktemp)
 err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+filled=$(mktemp)
+go=$(mktemp -u)
+trap 'rm -f "$out" "$err" "$filled" "$go"' EXIT
 
 # A session of its own: whatever the program starts stays in it, findable
 # after the program itself has gone.
@@ -22,7 +27,8 @@ if [ "$answer" = long ]; then
   mode=long_error
   text=$(printf 'W%.0s' $(seq 21840))
 fi
-QUILLFEN_TEST_MODE=$mode setsid "$program" >"$out" 2>"$err" &
+[ "$answer" = full_server ] && mode=told_error
+QUILLFEN_TEST_MODE=$mode QUILLFEN_TEST_GO=$go setsid "$program" >"$out" 2>"$err" &
 pid=$!
 
 fail() {
@@ -37,6 +43,37 @@ fail() {
 window_named() {
   xwininfo -root -tree | awk -v name="\"$1\":" '$2 == name {print $1; exit}'
 }
+
+if [ "$answer" = full_server ]; then
+  # The program's own connections are made (its window is up); then every
+  # slot left is taken, and only then does the program fail.
+  for _ in $(seq 200); do
+    [ -n "$(window_named 'Quillfen!')" ] && break
+    sleep 0.1
+  done
+  [ -n "$(window_named 'Quillfen!')" ] || fail "no program window"
+  "$filler" Error 30 >"$filled" &
+  filler_pid=$!
+  for _ in $(seq 200); do
+    [ -s "$filled" ] && break
+    kill -0 "$filler_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$(head -n1 "$filled")" = full ] || fail "the display server's client slots were not taken"
+  touch "$go"
+  # The filler looks for the box through a slot it holds, and gives them all
+  # back once it has seen it (or after its 30 s).
+  while kill -0 "$filler_pid" 2>/dev/null; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      kill "$filler_pid"
+      fail "the program ended without showing its box"
+    fi
+    sleep 0.1
+  done
+  wait "$filler_pid"
+  shown=$(sed -n 2p "$filled")
+  [ -n "$shown" ] && [ "$shown" != none ] || fail "no message box while the server was full"
+fi
 
 box=""
 for _ in $(seq 200); do
@@ -55,7 +92,7 @@ until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((box))" ]; do
 done
 
 case $answer in
-  return|long) xdotool key Return ;;
+  return|long|full_server) xdotool key Return ;;
   escape) xdotool key Escape ;;
   enter) xdotool key KP_Enter ;;
   click)
@@ -93,5 +130,8 @@ else
   [ "$(tail -c ${#final} "$out" | od -An -c)" = "$(printf '%s' "$final" | od -An -c)" ] ||
     fail "standard output does not end with the final line"
 fi
-[ "$(cat "$err")" = "Error: $text" ] || fail "standard error is not the one box line"
+expected_err="Error: $text"
+# Xlib tells why the box's own connection was refused.
+[ "$answer" = full_server ] && expected_err+=$'\nMaximum number of clients reached'
+[ "$(cat "$err")" = "$expected_err" ] || fail "standard error is not the box line"
 echo "ok ($answer)"

@@ -7,6 +7,8 @@
 //   early_error  a start-up failure: Window::error, then app_running cleared
 //   long_error   the same with a text far wider than any screen (in the
 //                fixed font 131 072 pixels: 0 in the 16 bits of X's sizes)
+//   told_error   the early error once the file QUILLFEN_TEST_GO names
+//                exists, so the test can first change the display server
 //   fail_class, fail_create, fail_raw
 //                the window's construction fails (set before main runs)
 #include "core/Thread.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -60,7 +63,11 @@ void game_thread() {
         }
         return;
     }
-    if (mode_is("early_error") || mode_is("long_error")) {
+    if (mode_is("told_error")) {
+        const char* go = std::getenv("QUILLFEN_TEST_GO");
+        while (go != nullptr && !std::filesystem::exists(go)) Sleep(10);
+    }
+    if (mode_is("early_error") || mode_is("long_error") || mode_is("told_error")) {
         window->error(mode_is("long_error") ? String(std::string(21840, 'W').c_str())
                                             : String("Could not initialise GLEW"));
         app_running.store(0, std::memory_order_relaxed);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -526,4 +528,26 @@ TEST(KernelProcess, WritingIntoAPipeWithoutReaderFailsAndGoesOn) {
     EXPECT_EQ(write(ends[1], "x", 1), -1);
     EXPECT_EQ(errno, EPIPE);
     close(ends[1]);
+}
+
+TEST(KernelProcess, EveryThreadAllocatesFromTheOneHeap) {
+    // Left to itself, glibc gives a new thread an arena of its own at its
+    // first allocation; what a thread frees then stays in that arena.
+    std::thread([] {
+        std::vector<char> block(256);
+        block[0] = 1;
+    }).join();
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&report, &size);
+    ASSERT_NE(stream, nullptr);
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const std::string text(report, size);
+    std::free(report);
+    int heaps = 0;
+    for (size_t at = text.find("<heap nr="); at != std::string::npos;
+         at = text.find("<heap nr=", at + 1))
+        ++heaps;
+    EXPECT_EQ(heaps, 1) << text;
 }

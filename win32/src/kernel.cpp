@@ -1,20 +1,13 @@
-// Kernel objects on the C++ thread library. A handle is a number looked up in
-// one table; the objects are shared, so a wait in progress keeps its object
-// alive even when another thread closes the handle meanwhile. Lock order:
-// the handle table, then one object's lock.
+// Kernel objects on the C++ thread library: the handle table, threads,
+// mutexes, events, sleeping and the performance counter (the files are in
+// files.cpp).
 #include <windows.h>
 
+#include "kernel_objects.h"
 #include "seams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,15 +16,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
+using kernel_layer::add_handle;
+using kernel_layer::find_handle;
+using kernel_layer::Object;
 
-// Each object's state is guarded by its own lock and announced on its own
-// condition.
-struct Object {
-    virtual ~Object() = default;
-    std::mutex lock;
-    std::condition_variable changed;
-};
+namespace {
 
 struct ThreadObject : Object {
     explicit ThreadObject(DWORD thread_id) : id(thread_id) {}
@@ -52,12 +41,6 @@ struct EventObject : Object {
     bool signalled = false;
 };
 
-struct FileObject : Object {
-    explicit FileObject(int descriptor) : fd(descriptor) {}
-    ~FileObject() override { close(fd); }
-    const int fd;
-};
-
 struct HandleTable {
     std::mutex lock;
     std::map<uintptr_t, std::shared_ptr<Object>> objects;
@@ -76,18 +59,9 @@ HandleTable& table() {
     return *handles;
 }
 
-HANDLE const current_thread_pseudo_handle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+}  // namespace
 
-std::atomic<DWORD> next_thread_id{1};
-thread_local DWORD current_thread_id = 0;
-// The calling thread's object; null until needed for a thread the layer did
-// not start.
-thread_local ThreadObject* current_thread = nullptr;
-
-DWORD thread_id() {
-    if (current_thread_id == 0) current_thread_id = next_thread_id.fetch_add(1);
-    return current_thread_id;
-}
+namespace kernel_layer {
 
 HANDLE add_handle(std::shared_ptr<Object> object) {
     HandleTable& handles = table();
@@ -104,6 +78,23 @@ std::shared_ptr<Object> find_handle(HANDLE handle) {
     auto found = handles.objects.find(reinterpret_cast<uintptr_t>(handle));
     if (found == handles.objects.end()) return nullptr;
     return found->second;
+}
+
+}  // namespace kernel_layer
+
+namespace {
+
+HANDLE const current_thread_pseudo_handle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+
+std::atomic<DWORD> next_thread_id{1};
+thread_local DWORD current_thread_id = 0;
+// The calling thread's object; null until needed for a thread the layer did
+// not start.
+thread_local ThreadObject* current_thread = nullptr;
+
+DWORD thread_id() {
+    if (current_thread_id == 0) current_thread_id = next_thread_id.fetch_add(1);
+    return current_thread_id;
 }
 
 // The thread object behind a handle or the pseudo-handle, kept alive for the
@@ -197,14 +188,6 @@ void abandon_mutexes(DWORD owner) {
 }  // namespace
 
 LayerSeams layer_seams;
-
-// On the platform, a write into a pipe whose reader has gone fails with an
-// error, which a writer of diagnostics ignores; here the kernel would end the
-// process with SIGPIPE instead. Such writes fail here as they do there.
-[[maybe_unused]] const bool broken_pipe_writes_fail = [] {
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
-}();
 
 int64_t layer_real_ticks() {
     using Tick = std::chrono::duration<int64_t, std::ratio<1, layer_ticks_per_second>>;
@@ -343,64 +326,5 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     int64_t (*source)() = layer_seams.counter.load(std::memory_order_acquire);
     count->QuadPart = source != nullptr ? source() : layer_real_ticks();
-    return TRUE;
-}
-
-namespace {
-
-std::shared_ptr<FileObject> find_file(HANDLE handle) {
-    return std::dynamic_pointer_cast<FileObject>(find_handle(handle));
-}
-
-}  // namespace
-
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
-                   DWORD creation_disposition, DWORD, HANDLE template_file) {
-    if (!name || access != GENERIC_READ || creation_disposition != OPEN_EXISTING || template_file)
-        return INVALID_HANDLE_VALUE;
-    // Without O_NONBLOCK, opening a FIFO waits for a writer, perhaps for
-    // ever; once open, reads block again as the platform's do.
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return INVALID_HANDLE_VALUE;
-    struct stat status;
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
-    return add_handle(std::make_shared<FileObject>(fd));
-}
-
-DWORD GetFileType(HANDLE file) {
-    const std::shared_ptr<FileObject> found = find_file(file);
-    struct stat status;
-    if (!found || fstat(found->fd, &status) != 0) return FILE_TYPE_UNKNOWN;
-    if (S_ISREG(status.st_mode)) return FILE_TYPE_DISK;
-    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
-    return FILE_TYPE_CHAR;
-}
-
-BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
-    const std::shared_ptr<FileObject> found = find_file(file);
-    struct stat status;
-    if (!found || !size || fstat(found->fd, &status) != 0) return FALSE;
-    size->QuadPart = status.st_size;
-    return TRUE;
-}
-
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read, LPOVERLAPPED overlapped) {
-    if (read) *read = 0;
-    const std::shared_ptr<FileObject> found = find_file(file);
-    if (!found || overlapped || (!buffer && to_read != 0)) return FALSE;
-    DWORD done = 0;
-    while (done < to_read) {
-        const ssize_t n = ::read(found->fd, static_cast<char*>(buffer) + done, to_read - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FALSE;
-        if (n == 0) break;
-        done += static_cast<DWORD>(n);
-    }
-    if (read) *read = done;
     return TRUE;
 }

@@ -127,7 +127,14 @@ void describe(Box& box, const char* caption) {
     XFree(class_hint);
 }
 
-// Until the box is answered; false when it was destroyed from outside.
+// Picks the box's own events from the connection's queue.
+Bool is_for_window(Display*, XEvent* event, XPointer window) {
+    return event->xany.window == *reinterpret_cast<::Window*>(window) ? True : False;
+}
+
+// Until the box is answered; false when it was destroyed from outside. Only
+// the box's own events are taken: on a connection the box shares with SDL,
+// the rest stay queued for SDL.
 bool wait_for_answer(Box& box) {
     Display* display = box.display;
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -137,7 +144,7 @@ bool wait_for_answer(Box& box) {
     bool focused = false;
     for (;;) {
         XEvent event;
-        XNextEvent(display, &event);
+        XIfEvent(display, &event, is_for_window, reinterpret_cast<XPointer>(&box.window));
         switch (event.type) {
             case Expose:
                 if (event.xexpose.count == 0) box.draw();
@@ -185,11 +192,15 @@ bool wait_for_answer(Box& box) {
 
 }  // namespace
 
-bool show_message_box(const char* caption, const char* text) {
-    Display* display = XOpenDisplay(nullptr);
+bool show_message_box(const char* caption, const char* text, SDL_Window* held) {
+    // A connection of its own, so the box needs nothing of SDL; where the
+    // display server has no client slot left for one, the connection SDL
+    // already holds for the program's window.
+    Display* const own = XOpenDisplay(nullptr);
+    Display* const display = own != nullptr ? own : x_display_of(held);
     if (display == nullptr) return false;
-    // X errors of the box's own connection (a focus request racing the
-    // window manager, a box destroyed from outside) are the box's business.
+    // X errors of the box's requests (a focus request racing the window
+    // manager, a box destroyed from outside) are the box's business.
     take_over_x_errors();
     quiet_x_errors(display, true);
 
@@ -200,7 +211,7 @@ bool show_message_box(const char* caption, const char* text) {
     box.font = XLoadQueryFont(display, "fixed");
     if (box.font == nullptr) {
         quiet_x_errors(display, false);
-        XCloseDisplay(display);
+        if (own != nullptr) XCloseDisplay(own);
         return false;
     }
     const int screen = XDefaultScreen(display);
@@ -243,6 +254,6 @@ bool show_message_box(const char* caption, const char* text) {
     XFreeFont(display, box.font);
     XSync(display, False);
     quiet_x_errors(display, false);
-    XCloseDisplay(display);
+    if (own != nullptr) XCloseDisplay(own);
     return true;
 }

@@ -3,8 +3,15 @@
 //
 // Locking: everything below is guarded by user_state().lock, except the
 // immutable parts noted. The lock is never held while a window procedure
-// runs or while the thread waits for SDL or for another thread, so a
-// procedure may call any function of this half.
+// runs, nor across a call that can wait for another thread or for another
+// process: an SDL call that asks the display server (a window's state, the
+// pointer) or sends it something (pushing an event, which on X wakes the
+// window thread through the server). Under the lock, SDL is asked only what
+// it keeps itself (the ticks, the modifier keys). So a procedure may call
+// any function of this half, and a slow display server holds up only the
+// thread that asked it.
+// Lock order: the GDI half's lock (gdi.cpp) before this one; nothing else is
+// taken while this one is held.
 #pragma once
 
 #include <windows.h>
@@ -149,8 +156,13 @@ std::shared_ptr<ThreadQueue> own_queue();
 // With the lock held: the live record of a handle, or null.
 WindowRecord* find_window(HWND window);
 WindowRecord* find_sdl_window(Uint32 sdl_id);
-// With the lock held: wakes the queue's owner if it waits.
-void wake(ThreadQueue& queue);
+// With the lock held: counts an arrival for the queue and wakes its owner
+// if it waits on the queue. The window thread waits in SDL instead: the
+// wake-up event to push for it is returned (0: none), for push_wake once the
+// lock is released.
+Uint32 wake(ThreadQueue& queue);
+// Without the lock: pushes the wake-up event wake returned.
+void push_wake(ThreadQueue& queue, Uint32 wake_event);
 // Runs the action on the queue's owner thread and returns its result: at
 // once when the caller is the owner (or there is no queue), else handed over
 // and waited for; 0 when the owner's pump has ended.

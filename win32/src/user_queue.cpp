@@ -167,17 +167,26 @@ std::shared_ptr<ThreadQueue> own_queue() {
     return holder.queue;
 }
 
-void wake(ThreadQueue& queue) {
+Uint32 wake(ThreadQueue& queue) {
     ++queue.arrivals;
     if (!queue.window_thread) {
         queue.changed.notify_all();
-        return;
+        return 0;
     }
-    if (queue.wake_pending) return;
+    if (queue.wake_pending) return 0;
+    queue.wake_pending = true;
+    return user_state().wake_event;
+}
+
+void push_wake(ThreadQueue& queue, Uint32 wake_event) {
+    if (wake_event == 0) return;
     SDL_Event event{};
-    event.type = user_state().wake_event;
-    // SDL never calls back into this code, so pushing under the lock is safe.
-    if (SDL_PushEvent(&event) == 1) queue.wake_pending = true;
+    event.type = wake_event;
+    if (SDL_PushEvent(&event) == 1) return;
+    // Not pushed: the next arrival tries again (and the window thread looks
+    // at its queues at least every longest_window_wait_ms meanwhile).
+    std::lock_guard<std::mutex> hold(user_state().lock);
+    queue.wake_pending = false;
 }
 
 LRESULT run_on(const std::shared_ptr<ThreadQueue>& queue, std::function<LRESULT()> action) {
@@ -188,7 +197,10 @@ LRESULT run_on(const std::shared_ptr<ThreadQueue>& queue, std::function<LRESULT(
     std::unique_lock<std::mutex> hold(state.lock);
     if (queue->ended) return 0;
     queue->sent.push_back(delivery);
-    wake(*queue);
+    const Uint32 wake_event = wake(*queue);
+    hold.unlock();
+    push_wake(*queue, wake_event);
+    hold.lock();
     state.answered.wait(hold, [&] { return delivery->done; });
     return delivery->result;
 }
@@ -282,14 +294,18 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     UserState& state = user_state();
     std::shared_ptr<ThreadQueue> queue = window == NULL ? own_queue() : nullptr;
-    std::lock_guard<std::mutex> hold(state.lock);
-    if (window != NULL) {
-        WindowRecord* record = find_window(window);
-        if (record == nullptr) return FALSE;
-        queue = record->queue;
+    Uint32 wake_event = 0;
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        if (window != NULL) {
+            WindowRecord* record = find_window(window);
+            if (record == nullptr) return FALSE;
+            queue = record->queue;
+        }
+        queue->posted.push_back(MSG{window, message, wparam, lparam, SDL_GetTicks(), state.cursor});
+        wake_event = wake(*queue);
     }
-    queue->posted.push_back(MSG{window, message, wparam, lparam, SDL_GetTicks(), state.cursor});
-    wake(*queue);
+    push_wake(*queue, wake_event);
     return TRUE;
 }
 

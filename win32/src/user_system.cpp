@@ -18,6 +18,16 @@ char module_token;
 char arrow_token;
 char application_icon_token;
 
+// Window thread: the SDL window whose display connection carries a message
+// box that cannot have one of its own: the owner's, else any of the
+// program's (null: none).
+SDL_Window* window_for_box(HWND owner) {
+    UserState& state = user_state();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (const WindowRecord* record = find_window(owner)) return record->sdl;
+    return state.windows.empty() ? nullptr : state.windows.begin()->second->sdl;
+}
+
 }  // namespace
 
 void window_layer::settle_clip(UserState& state) {
@@ -112,15 +122,16 @@ bool window_layer::apply_system_state() {
     return !refused;
 }
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string body = text ? text : "";
     const std::string title = caption ? caption : "Error";
     std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
     std::fflush(stderr);
     const auto observe = layer_seams.message_box.load(std::memory_order_acquire);
     if (observe != nullptr && observe(body.c_str(), title.c_str(), type)) return IDOK;
-    return static_cast<int>(run_on_window_thread([&title, &body] {
-        return show_message_box(title.c_str(), body.c_str()) ? LRESULT{IDOK} : LRESULT{0};
+    return static_cast<int>(run_on_window_thread([&title, &body, owner] {
+        return show_message_box(title.c_str(), body.c_str(), window_for_box(owner)) ? LRESULT{IDOK}
+                                                                                    : LRESULT{0};
     }));
 }
 

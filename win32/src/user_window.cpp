@@ -139,15 +139,16 @@ bool claim_window_thread() {
     if (!layer_init_subsystem(SDL_INIT_VIDEO)) return false;
     const Uint32 wake_event = SDL_RegisterEvents(1);
     if (wake_event == static_cast<Uint32>(-1)) return false;
+    // Asked of the display server, so before the lock is taken.
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
     std::shared_ptr<ThreadQueue> queue = own_queue();
     std::lock_guard<std::mutex> hold(state.lock);
     if (state.window_queue) return state.window_queue->owner == me;
     queue->window_thread = true;
     state.window_queue = queue;
     state.wake_event = wake_event;
-    int x = 0;
-    int y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
     state.cursor = {x, y};
     return true;
 }

@@ -63,15 +63,15 @@ int on_x_error(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-Display* display_of(SDL_Window* window) {
+}  // namespace
+
+Display* x_display_of(SDL_Window* window) {
     if (window == nullptr) return nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
     return info.info.x11.display;
 }
-
-}  // namespace
 
 void take_over_x_errors() { XSetErrorHandler(on_x_error); }
 
@@ -83,12 +83,13 @@ void quiet_x_errors(_XDisplay* display, bool quiet) {
         kept.quiet.push_back(display);
         return;
     }
-    // The connection is about to close; a later one may get its address.
+    // The box is gone, its connection perhaps closed: a later one may get
+    // its address.
     std::erase_if(kept.recent,
                   [display](const Refusal& refusal) { return refusal.display == display; });
 }
 
-XRequestWatch::XRequestWatch(SDL_Window* window) : XRequestWatch(display_of(window)) {}
+XRequestWatch::XRequestWatch(SDL_Window* window) : XRequestWatch(x_display_of(window)) {}
 
 XRequestWatch::XRequestWatch(_XDisplay* watched)
     : display(watched), first_request(watched != nullptr ? XNextRequest(watched) : 0) {}

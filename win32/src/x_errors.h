@@ -15,9 +15,12 @@ struct _XDisplay;
 // opens its connection.
 void take_over_x_errors();
 
+// The X connection of an SDL window; null when it is not on X.
+_XDisplay* x_display_of(SDL_Window* window);
+
 // Refusals on this connection are its owner's business: seen by watches,
-// never reported. The message box's connection is quiet while it is open;
-// made loud again just before it closes, its refusals are forgotten.
+// never reported. The message box's connection is quiet while the box is
+// up; made loud again when the box goes, its refusals are forgotten.
 void quiet_x_errors(_XDisplay* display, bool quiet);
 
 // Watches the requests a call makes on an X connection, so that a refused

@@ -1,6 +1,6 @@
 // Kernel calls: threads, mutexes, events, files, sleeping and the
-// performance counter. Implemented on the C++ thread library and POSIX
-// files.
+// performance counter, and the C runtime's heap. Implemented on the C++
+// thread library, POSIX files and glibc's allocator.
 //
 // A HANDLE returned here names one kernel object until CloseHandle:
 // - a thread (from _beginthreadex): signalled once its start routine has
@@ -101,3 +101,8 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 // Reads up to to_read bytes at the file's position, which moves past them;
 // fewer only at the end of the file. Overlapped reads are not supported.
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read, LPOVERLAPPED overlapped);
+
+// The C runtime's heap (the platform declares it in <malloc.h>). Every
+// thread allocates from the process's one heap, as on the platform.
+// _heapmin gives the heap's unused memory back to the system: 0 on success.
+int _heapmin();
