@@ -192,6 +192,6 @@ void submit_pcm(PcmBlock* block);
 // Mixer threads running now.
 extern std::atomic<int32_t> mixer_threads;
 
-// Defined with the players in Sound.cpp, which fixes their order.
+// Defined with the players in AudioGlobals.cpp, which fixes their order.
 extern List<AudioOutput*> output_registry;
 extern Mutex output_registry_lock;
