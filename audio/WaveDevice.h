@@ -1,6 +1,9 @@
 // One opened waveOut stream of the default device for one sample format,
 // with four buffers of channels x 1024 samples filled and queued in turn.
-// Used by one thread only, its output's mixer thread.
+// Made by the thread that makes its output; from then on its format fields
+// never change and are read by any thread under the registry's lock, while
+// the stream is opened, written and closed by its output's mixer thread
+// alone.
 #pragma once
 
 #include <windows.h>
