@@ -5,10 +5,9 @@
 // The audio globals, in this one file so that they are built before main in
 // this order and destroyed at exit in the reverse one: the players first
 // (their decode threads joined, so nothing submits any more), then every
-// output is stopped and its mixer thread let end, then the registry's lock
-// and the registry.
-List<AudioOutput*> output_registry;
-Mutex output_registry_lock;
+// output is stopped and its mixer thread let end, then the registry is let
+// go (a mixer thread still running keeps it until it ends).
+std::shared_ptr<OutputRegistry> output_registry = std::make_shared<OutputRegistry>();
 
 namespace {
 

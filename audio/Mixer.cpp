@@ -29,13 +29,13 @@ void deliver(AudioOutput* out, PcmBlock* block) {
 }  // namespace
 
 void PcmBlock::detach() {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     if (voice) voice->source = nullptr;
     voice = nullptr;
 }
 
 void PcmBlock::hand_over() {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     if (!voice) return;
     {
         MutexLock held(voice->lock);
@@ -58,7 +58,7 @@ Voice::~Voice() {
     remove = 1;
     *gone = 1;
     {
-        MutexLock registry(output_registry_lock);
+        MutexLock registry(output->registry->lock);
         if (source) source->voice = nullptr;
         source = nullptr;
     }
@@ -69,23 +69,23 @@ Voice::~Voice() {
 }
 
 bool Voice::is_full(const PcmBlock* block, const AudioChannel* channel) {
-    MutexLock registry(output_registry_lock);
+    // A stream that has no Voice yet would make one on this output.
+    AudioFormat target =
+        channel ? channel->format() : AudioFormat{block->bits, block->channels, block->rate};
+    MutexLock registry(output_registry->lock);
     if (Voice* voice = block->voice)
         return voice->queued > voice->high_water || voice->output->at_limit();
-    // A stream that has no Voice yet would make one on this output.
-    int32_t bits = channel ? channel->bits : block->bits;
-    int32_t channels = channel ? channel->channels : block->channels;
-    int32_t rate = channel ? channel->rate : block->rate;
-    for (auto* node = output_registry.head; node; node = node->next) {
+    for (auto* node = output_registry->outputs.head; node; node = node->next) {
         WaveDevice* device = node->value->device;
-        if (device->bits == bits && device->channels == channels && device->rate == rate)
+        if (device->bits == target.bits && device->channels == target.channels &&
+            device->rate == target.rate)
             return node->value->at_limit();
     }
     return false;
 }
 
 void Voice::finish(PcmBlock* block) {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     if (Voice* voice = block->voice) {
         MutexLock held(voice->lock);
         voice->buffering = 0;
@@ -94,7 +94,7 @@ void Voice::finish(PcmBlock* block) {
 }
 
 void Voice::drop(const PcmBlock* block) {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     *block->dropped = 1;
     if (block->voice) block->voice->remove = 1;
 }
@@ -105,7 +105,7 @@ AudioOutput::~AudioOutput() {
     // link to one of these Voices, and through it reach the device; so the
     // Voices go first.
     {
-        MutexLock registry(output_registry_lock);
+        MutexLock listed(registry->lock);
         for (auto* node = voices.head; node; node = node->next) delete node->value;
     }
     if (device) {
@@ -115,9 +115,9 @@ AudioOutput::~AudioOutput() {
 }
 
 AudioOutput* AudioOutput::get(int32_t bits, int32_t channels, int32_t rate) {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     AudioOutput* out = nullptr;
-    for (auto* node = output_registry.head; node && !out; node = node->next) {
+    for (auto* node = output_registry->outputs.head; node && !out; node = node->next) {
         WaveDevice* device = node->value->device;
         if (device->bits == bits && device->channels == channels && device->rate == rate)
             out = node->value;
@@ -126,14 +126,14 @@ AudioOutput* AudioOutput::get(int32_t bits, int32_t channels, int32_t rate) {
         out = new AudioOutput;
         // Opened by its mixer thread, without this lock.
         out->device = WaveDevice::make(bits, channels, rate);
-        output_registry.append(out);
+        output_registry->outputs.append(out);
     }
     ++out->users;
     return out;
 }
 
 void AudioOutput::release(AudioOutput* out) {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(out->registry->lock);
     --out->users;
 }
 
@@ -145,7 +145,7 @@ void AudioOutput::queue(AudioOutput* out, PcmBlock* block, const int32_t* sample
         std::memcpy(chunk->samples, samples, sizeof(int32_t) * static_cast<size_t>(count));
     chunk->count = count;
 
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(out->registry->lock);
     Voice* voice = block->voice;
     if (out->stopped) {
         chunk->release();
@@ -179,7 +179,7 @@ void AudioOutput::queue(AudioOutput* out, PcmBlock* block, const int32_t* sample
 }
 
 void AudioOutput::start_mixer(AudioOutput* out) {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(out->registry->lock);
     if (out->mixer_started) return;
     HANDLE thread = start_thread(mix_thread, out);
     if (!thread) return;
@@ -265,7 +265,7 @@ void AudioOutput::retire_pass() {
                    (voice->ended && voice->chunks.count == 0);
         }
         if (done) {
-            MutexLock registry(output_registry_lock);
+            MutexLock listed(registry->lock);
             {
                 MutexLock unlinking(lock);
                 voices.erase(node);
@@ -279,14 +279,14 @@ void AudioOutput::retire_pass() {
 }
 
 bool AudioOutput::retire() {
-    MutexLock registry(output_registry_lock);
+    MutexLock listed(registry->lock);
     MutexLock held(lock);
     bool idle = users == 0 && (stopped || voices.count == 0);
     if (idle) {
         stopped = 1;
-        for (auto* node = output_registry.head; node; node = node->next) {
+        for (auto* node = registry->outputs.head; node; node = node->next) {
             if (node->value == this) {
-                output_registry.erase(node);
+                registry->outputs.erase(node);
                 break;
             }
         }
@@ -324,28 +324,41 @@ void AudioOutput::mix_thread(void* argument) {
 
 void AudioOutput::stop_all() {
     {
-        MutexLock registry(output_registry_lock);
-        for (auto* node = output_registry.head; node; node = node->next) node->value->stopped = 1;
+        MutexLock registry(output_registry->lock);
+        for (auto* node = output_registry->outputs.head; node; node = node->next)
+            node->value->stopped = 1;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (mixer_threads > 0 && std::chrono::steady_clock::now() < deadline) Sleep(1);
 }
 
 void AudioChannel::set(int32_t new_bits, int32_t new_channels, int32_t new_rate) {
-    bits = new_bits;
-    channels = new_channels;
-    rate = new_rate;
-    stopped = 0;
+    MutexLock held(lock);
+    target = AudioFormat{new_bits, new_channels, new_rate};
+    stopped = false;
 }
 
-void AudioChannel::stop() { stopped = 1; }
+void AudioChannel::stop() {
+    MutexLock held(lock);
+    stopped = true;
+}
+
+AudioFormat AudioChannel::format() const {
+    MutexLock held(lock);
+    return target;
+}
 
 void AudioChannel::submit(PcmBlock* block) {
+    AudioFormat to;
+    {
+        MutexLock held(lock);
+        if (stopped) return;
+        to = target;
+    }
     // A format with no whole samples or no channels could never be mixed
     // out, and its output would never retire.
-    bool mixable = mixable_width(bits) && channels > 0 && rate > 0;
-    if (stopped || !mixable) return;
-    deliver(AudioOutput::get(bits, channels, rate), block);
+    if (!mixable_width(to.bits) || to.channels <= 0 || to.rate <= 0) return;
+    deliver(AudioOutput::get(to.bits, to.channels, to.rate), block);
 }
 
 void submit_pcm(PcmBlock* block) {

@@ -195,8 +195,8 @@ bool eventually(const std::function<bool()>& condition, double seconds) {
 
 bool audio_idle() {
     if (running(mp3_player) || running(ogg_player) || mixer_threads > 0) return false;
-    MutexLock registry(output_registry_lock);
-    return output_registry.count == 0;
+    MutexLock registry(output_registry->lock);
+    return output_registry->outputs.count == 0;
 }
 
 bool play_out_on_demand(double seconds) {
