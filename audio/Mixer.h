@@ -143,16 +143,22 @@ struct Voice {
 struct AudioOutput {
     ~AudioOutput();
 
-    // The registered output of that format, created (and its device opened)
-    // when there is none; never null. The caller is counted as a user until
-    // it calls release, and the output is not retired meanwhile.
+    // The registered output of that format, created (its device made, and
+    // opened by its mixer thread) when there is none; null only when memory
+    // runs out (told once). The caller is counted as a user until it calls
+    // release, and the output is not retired meanwhile.
     static AudioOutput* get(int32_t bits, int32_t channels, int32_t rate);
+    // Ends the caller's use; the last user of an output that never had a
+    // mixer thread unregisters and destroys it, as no thread else would.
     static void release(AudioOutput* out);
     // Appends count samples for the block's stream, making its Voice with
-    // the first block; dropped when the output is stopped.
+    // the first block; dropped when the output is stopped, and when memory
+    // runs out (told once, leaving the Voice as it was).
     static void queue(AudioOutput* out, PcmBlock* block, const int32_t* samples, int32_t count);
-    // Starts the output's mixer thread unless it has one.
-    static void start_mixer(AudioOutput* out);
+    // Starts the output's mixer thread unless it has one; false when none
+    // could be started (told once: the caller queues nothing, and a later
+    // block tries again).
+    static bool start_mixer(AudioOutput* out);
     // The mixer thread's body; argument is the output.
     static void mix_thread(void* argument);
     // Stops every registered output and waits (three seconds at most) for
