@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,10 @@ int play_under_task_limit(int spare, const char* path) {
     static Music music;
     music.set(&file, Music::mp3);
     const Bytes reference = mp3_reference(path);
+
+    // A first thread started and joined: a sanitizer's runtime starts a
+    // thread of its own beside the first, which would take a spare slot.
+    std::thread([] {}).join();
 
     const uid_t uid = first_unnamed_uid + static_cast<uid_t>(getpid());
     if (setgid(uid) != 0 || setuid(uid) != 0) return skipped_status;
