@@ -21,12 +21,16 @@
 //   5. a Voice's lock: its chunks, queued count and flags while a block is
 //      appended or mixed.
 // The mixer thread takes 3 then 4 to retire a Voice or its output, and
-// otherwise holds one lock at a time.
+// otherwise holds one lock at a time. None of them is held across a waveOut
+// call, which may wait on the sound system: the mixer thread opens, writes
+// and closes its device holding none (a device never opened is freed under
+// 3 without a call).
 //
 // Lifetimes: the registry (its list and its lock) is shared by the global
 // output_registry and every output, so a mixer thread that has not ended
 // when the process exits still owns the registry it walks once its device
-// lets it go; an output is its mixer thread's to destroy.
+// lets it go. An output is its mixer thread's to destroy, or, when none
+// could be started, its last user's.
 #pragma once
 
 #include "core/List.h"

@@ -56,6 +56,7 @@ public:
     static void decode_thread(void* argument);
 
     List<Stream*> streams;
+    // The outermost of the audio locks (their order is in audio/Mixer.h).
     Mutex lock;
     // The last decode thread started, until it is joined; under lock.
     HANDLE thread = nullptr;
