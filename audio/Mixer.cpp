@@ -9,33 +9,48 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <vector>
+#include <iostream>
+#include <new>
 
 std::atomic<int32_t> mixer_threads{0};
 
 namespace {
 
-// Widens the block, queues it on out, makes sure out is mixed, and ends the
-// caller's use of out.
+// Told once per process each: the engine goes on without what it could not
+// have.
+std::atomic<bool> mixer_start_failure_told{false};
+std::atomic<bool> queue_failure_told{false};
+std::atomic<bool> mix_buffer_failure_told{false};
+
+// Makes sure out is mixed, widens the block and queues it on out, and ends
+// the caller's use of out. A block that cannot be mixed (no mixer thread, no
+// memory) is dropped.
 void deliver(AudioOutput* out, PcmBlock* block) {
-    int32_t count = static_cast<int32_t>(block->bytes / static_cast<uint32_t>(block->bits / 8));
-    std::vector<int32_t> widened(static_cast<size_t>(count));
-    pcm_to_int32(widened.data(), block->data, count, block->bits);
-    AudioOutput::queue(out, block, widened.data(), count);
-    AudioOutput::start_mixer(out);
+    // The mixer thread first: a block queued where no thread mixes would
+    // never leave.
+    if (AudioOutput::start_mixer(out)) {
+        int32_t count = static_cast<int32_t>(block->bytes / static_cast<uint32_t>(block->bits / 8));
+        std::unique_ptr<int32_t[]> widened(new (std::nothrow) int32_t[static_cast<size_t>(count)]);
+        if (widened) {
+            pcm_to_int32(widened.get(), block->data, count, block->bits);
+            AudioOutput::queue(out, block, widened.get(), count);
+        } else if (!queue_failure_told.exchange(true)) {
+            std::cout << "[!] AudioOutput::queue: Out of memory; a block of sound was dropped.\n";
+        }
+    }
     AudioOutput::release(out);
 }
 
 }  // namespace
 
 void PcmBlock::detach() {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     if (voice) voice->source = nullptr;
     voice = nullptr;
 }
 
 void PcmBlock::hand_over() {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     if (!voice) return;
     {
         MutexLock held(voice->lock);
@@ -58,7 +73,7 @@ Voice::~Voice() {
     remove = 1;
     *gone = 1;
     {
-        MutexLock registry(output_registry_lock);
+        MutexLock registry(output->registry->lock);
         if (source) source->voice = nullptr;
         source = nullptr;
     }
@@ -69,23 +84,23 @@ Voice::~Voice() {
 }
 
 bool Voice::is_full(const PcmBlock* block, const AudioChannel* channel) {
-    MutexLock registry(output_registry_lock);
+    // A stream that has no Voice yet would make one on this output.
+    AudioFormat target =
+        channel ? channel->format() : AudioFormat{block->bits, block->channels, block->rate};
+    MutexLock registry(output_registry->lock);
     if (Voice* voice = block->voice)
         return voice->queued > voice->high_water || voice->output->at_limit();
-    // A stream that has no Voice yet would make one on this output.
-    int32_t bits = channel ? channel->bits : block->bits;
-    int32_t channels = channel ? channel->channels : block->channels;
-    int32_t rate = channel ? channel->rate : block->rate;
-    for (auto* node = output_registry.head; node; node = node->next) {
+    for (auto* node = output_registry->outputs.head; node; node = node->next) {
         WaveDevice* device = node->value->device;
-        if (device->bits == bits && device->channels == channels && device->rate == rate)
+        if (device->bits == target.bits && device->channels == target.channels &&
+            device->rate == target.rate)
             return node->value->at_limit();
     }
     return false;
 }
 
 void Voice::finish(PcmBlock* block) {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     if (Voice* voice = block->voice) {
         MutexLock held(voice->lock);
         voice->buffering = 0;
@@ -94,7 +109,7 @@ void Voice::finish(PcmBlock* block) {
 }
 
 void Voice::drop(const PcmBlock* block) {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     *block->dropped = 1;
     if (block->voice) block->voice->remove = 1;
 }
@@ -105,7 +120,7 @@ AudioOutput::~AudioOutput() {
     // link to one of these Voices, and through it reach the device; so the
     // Voices go first.
     {
-        MutexLock registry(output_registry_lock);
+        MutexLock listed(registry->lock);
         for (auto* node = voices.head; node; node = node->next) delete node->value;
     }
     if (device) {
@@ -115,79 +130,117 @@ AudioOutput::~AudioOutput() {
 }
 
 AudioOutput* AudioOutput::get(int32_t bits, int32_t channels, int32_t rate) {
-    MutexLock registry(output_registry_lock);
+    MutexLock registry(output_registry->lock);
     AudioOutput* out = nullptr;
-    for (auto* node = output_registry.head; node && !out; node = node->next) {
+    for (auto* node = output_registry->outputs.head; node && !out; node = node->next) {
         WaveDevice* device = node->value->device;
         if (device->bits == bits && device->channels == channels && device->rate == rate)
             out = node->value;
     }
     if (!out) {
-        out = new AudioOutput;
-        // Opened by its mixer thread, without this lock.
-        out->device = WaveDevice::make(bits, channels, rate);
-        output_registry.append(out);
+        try {
+            std::unique_ptr<AudioOutput> made(new AudioOutput);
+            // Opened by its mixer thread, without this lock.
+            made->device = WaveDevice::make(bits, channels, rate);
+            output_registry->outputs.append(made.get());
+            out = made.release();
+        } catch (const std::bad_alloc&) {
+            if (!queue_failure_told.exchange(true))
+                std::cout
+                    << "[!] AudioOutput::queue: Out of memory; a block of sound was dropped.\n";
+            return nullptr;
+        }
     }
     ++out->users;
     return out;
 }
 
 void AudioOutput::release(AudioOutput* out) {
-    MutexLock registry(output_registry_lock);
-    --out->users;
+    // Held here: the output may go, and its hold on the registry with it.
+    std::shared_ptr<OutputRegistry> registry = out->registry;
+    MutexLock listed(registry->lock);
+    if (--out->users > 0 || out->mixer_started) return;
+    // No mixer thread could be started for it, so none will retire it; it
+    // holds no Voice, since nothing is queued where no thread mixes.
+    for (auto* node = registry->outputs.head; node; node = node->next) {
+        if (node->value == out) {
+            registry->outputs.erase(node);
+            break;
+        }
+    }
+    delete out;
 }
 
 void AudioOutput::queue(AudioOutput* out, PcmBlock* block, const int32_t* samples, int32_t count) {
     int32_t n = out->device->samples_per_buffer;
-    PcmChunk* chunk = new PcmChunk;
-    chunk->samples = new int32_t[count];
-    if (count > 0)
-        std::memcpy(chunk->samples, samples, sizeof(int32_t) * static_cast<size_t>(count));
-    chunk->count = count;
-
-    MutexLock registry(output_registry_lock);
-    Voice* voice = block->voice;
-    if (out->stopped) {
-        chunk->release();
-        delete chunk;
-    } else if (!voice) {
-        // Nobody else sees the new Voice before it is linked.
-        voice = new Voice;
-        voice->chunks.append(chunk);
-        voice->source = block;
-        voice->output = out;
-        voice->after = std::move(block->previous);
-        voice->stream_dropped = block->dropped;
-        voice->high_water = n * voice_high_water_buffers;
-        voice->queued = count;
-        block->voice = voice;
-        out->queued += count;
-        MutexLock linking(out->lock);
-        out->voices.append(voice);
-    } else {
-        MutexLock held(voice->lock);
-        voice->chunks.append(chunk);
-        voice->queued += count;
-        // The block's Voice may be on another output than out (a channel
-        // whose format was changed while it played): count it where it is.
-        voice->output->queued += count;
-        if (voice->queued >= n * voice_ready_buffers)
-            voice->buffering = 0;
-        else if (!voice->ended)
-            voice->buffering = 1;
+    MutexLock registry(out->registry->lock);
+    if (out->stopped) return;
+    // Everything that memory may be short for is made before anything is
+    // linked, and a link that fails is undone, so a block that cannot be
+    // queued leaves no trace.
+    try {
+        std::unique_ptr<int32_t[]> copy(new int32_t[static_cast<size_t>(count)]);
+        if (count > 0)
+            std::memcpy(copy.get(), samples, sizeof(int32_t) * static_cast<size_t>(count));
+        std::unique_ptr<PcmChunk> chunk(new PcmChunk);
+        chunk->count = count;
+        Voice* voice = block->voice;
+        if (!voice) {
+            // Nobody else sees the new Voice before it is linked.
+            std::unique_ptr<Voice> made(new Voice);
+            made->source = block;
+            made->output = out;
+            made->stream_dropped = block->dropped;
+            made->high_water = n * voice_high_water_buffers;
+            made->chunks.append(chunk.get());
+            chunk.release()->samples = copy.release();
+            made->queued = count;
+            made->after = std::move(block->previous);
+            out->queued += count;
+            try {
+                MutexLock linking(out->lock);
+                out->voices.append(made.get());
+            } catch (const std::bad_alloc&) {
+                out->queued -= count;
+                block->previous = std::move(made->after);
+                throw;
+            }
+            block->voice = made.release();
+        } else {
+            MutexLock held(voice->lock);
+            voice->chunks.append(chunk.get());
+            chunk.release()->samples = copy.release();
+            voice->queued += count;
+            // The block's Voice may be on another output than out (a channel
+            // whose format was changed while it played): count it where it is.
+            voice->output->queued += count;
+            if (voice->queued >= n * voice_ready_buffers)
+                voice->buffering = 0;
+            else if (!voice->ended)
+                voice->buffering = 1;
+        }
+    } catch (const std::bad_alloc&) {
+        if (!queue_failure_told.exchange(true))
+            std::cout << "[!] AudioOutput::queue: Out of memory; a block of sound was dropped.\n";
     }
 }
 
-void AudioOutput::start_mixer(AudioOutput* out) {
-    MutexLock registry(output_registry_lock);
-    if (out->mixer_started) return;
+bool AudioOutput::start_mixer(AudioOutput* out) {
+    MutexLock registry(out->registry->lock);
+    if (out->mixer_started) return true;
     HANDLE thread = launch_thread(mix_thread, out);
-    if (!thread) return;
+    if (!thread) {
+        if (!mixer_start_failure_told.exchange(true))
+            std::cout << "[!] AudioOutput::start_mixer: Could not start a mixer thread; the "
+                         "sound is not played.\n";
+        return false;
+    }
     out->mixer_started = true;
     ++mixer_threads;
     SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
     // Nobody waits for a mixer thread: it ends by destroying its output.
     CloseHandle(thread);
+    return true;
 }
 
 bool AudioOutput::at_limit() const {
@@ -265,7 +318,7 @@ void AudioOutput::retire_pass() {
                    (voice->ended && voice->chunks.count == 0);
         }
         if (done) {
-            MutexLock registry(output_registry_lock);
+            MutexLock listed(registry->lock);
             {
                 MutexLock unlinking(lock);
                 voices.erase(node);
@@ -279,14 +332,14 @@ void AudioOutput::retire_pass() {
 }
 
 bool AudioOutput::retire() {
-    MutexLock registry(output_registry_lock);
+    MutexLock listed(registry->lock);
     MutexLock held(lock);
     bool idle = users == 0 && (stopped || voices.count == 0);
     if (idle) {
         stopped = 1;
-        for (auto* node = output_registry.head; node; node = node->next) {
+        for (auto* node = registry->outputs.head; node; node = node->next) {
             if (node->value == this) {
-                output_registry.erase(node);
+                registry->outputs.erase(node);
                 break;
             }
         }
@@ -300,14 +353,23 @@ void AudioOutput::write(const int32_t* samples, int32_t count) {
 
 void AudioOutput::mix_thread(void* argument) {
     AudioOutput* out = static_cast<AudioOutput*>(argument);
-    out->device->open_stream();
-    std::vector<int32_t> buffer(static_cast<size_t>(out->device->samples_per_buffer));
+    size_t samples = static_cast<size_t>(out->device->samples_per_buffer);
+    std::unique_ptr<int32_t[]> buffer(new (std::nothrow) int32_t[samples]);
+    if (buffer) {
+        out->device->open_stream();
+    } else {
+        // Nothing can be mixed: the output's Voices go, and the output with
+        // them, as when it is stopped.
+        out->stopped = 1;
+        if (!mix_buffer_failure_told.exchange(true))
+            std::cout << "[!] AudioOutput::mix_thread: Out of memory; a sound is not played.\n";
+    }
     for (;;) {
         if (!out->stopped && out->has_voices()) {
-            std::fill(buffer.begin(), buffer.end(), 0);
+            std::fill(buffer.get(), buffer.get() + samples, 0);
             bool slept = false;
-            int32_t mixed = out->mix_pass(buffer.data(), slept);
-            if (mixed > 0) out->write(buffer.data(), mixed);
+            int32_t mixed = out->mix_pass(buffer.get(), slept);
+            if (mixed > 0) out->write(buffer.get(), mixed);
             if (!out->stopped) out->retire_pass();
             // Never spin at this priority.
             if (mixed == 0 && !slept) Sleep(1);
@@ -324,32 +386,46 @@ void AudioOutput::mix_thread(void* argument) {
 
 void AudioOutput::stop_all() {
     {
-        MutexLock registry(output_registry_lock);
-        for (auto* node = output_registry.head; node; node = node->next) node->value->stopped = 1;
+        MutexLock registry(output_registry->lock);
+        for (auto* node = output_registry->outputs.head; node; node = node->next)
+            node->value->stopped = 1;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (mixer_threads > 0 && std::chrono::steady_clock::now() < deadline) Sleep(1);
 }
 
 void AudioChannel::set(int32_t new_bits, int32_t new_channels, int32_t new_rate) {
-    bits = new_bits;
-    channels = new_channels;
-    rate = new_rate;
-    stopped = 0;
+    MutexLock held(lock);
+    target = AudioFormat{new_bits, new_channels, new_rate};
+    stopped = false;
 }
 
-void AudioChannel::stop() { stopped = 1; }
+void AudioChannel::stop() {
+    MutexLock held(lock);
+    stopped = true;
+}
+
+AudioFormat AudioChannel::format() const {
+    MutexLock held(lock);
+    return target;
+}
 
 void AudioChannel::submit(PcmBlock* block) {
+    AudioFormat to;
+    {
+        MutexLock held(lock);
+        if (stopped) return;
+        to = target;
+    }
     // A format with no whole samples or no channels could never be mixed
     // out, and its output would never retire.
-    bool mixable = mixable_width(bits) && channels > 0 && rate > 0;
-    if (stopped || !mixable) return;
-    deliver(AudioOutput::get(bits, channels, rate), block);
+    if (!mixable_width(to.bits) || to.channels <= 0 || to.rate <= 0) return;
+    if (AudioOutput* out = AudioOutput::get(to.bits, to.channels, to.rate)) deliver(out, block);
 }
 
 void submit_pcm(PcmBlock* block) {
     AudioOutput* out = AudioOutput::get(block->bits, block->channels, block->rate);
+    if (!out) return;
     if (out->stopped) {
         AudioOutput::release(out);
         return;

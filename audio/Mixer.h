@@ -10,16 +10,27 @@
 // Locks, outermost first (a thread holding one takes only later ones):
 //   1. a player's Mutex (Mp3Player, OggPlayer): its stream list; held by the
 //      decode thread for a whole pass, submissions included;
-//   2. output_registry_lock: output_registry, every output's users count and
-//      mixer start, and both ends of the link between a PcmBlock and its
-//      Voice (PcmBlock::voice, Voice::source), so that neither side follows
-//      the link into a freed object;
-//   3. an AudioOutput's lock: its voice list (linking, unlinking, and every
+//   2. an AudioChannel's lock: its format and stopped flag; held only while
+//      they are read or written, never while another lock is taken;
+//   3. the registry's lock (OutputRegistry::lock): the registry's list,
+//      every output's users count and mixer start, and both ends of the link
+//      between a PcmBlock and its Voice (PcmBlock::voice, Voice::source), so
+//      that neither side follows the link into a freed object;
+//   4. an AudioOutput's lock: its voice list (linking, unlinking, and every
 //      step of the mixer thread's walk along it);
-//   4. a Voice's lock: its chunks, queued count and flags while a block is
+//   5. a Voice's lock: its chunks, queued count and flags while a block is
 //      appended or mixed.
-// The mixer thread takes 2 then 3 to retire a Voice or its output, and
-// otherwise holds one lock at a time.
+// The mixer thread takes 3 then 4 to retire a Voice or its output, and
+// otherwise holds one lock at a time. None of them is held across a waveOut
+// call, which may wait on the sound system: the mixer thread opens, writes
+// and closes its device holding none (a device never opened is freed under
+// 3 without a call).
+//
+// Lifetimes: the registry (its list and its lock) is shared by the global
+// output_registry and every output, so a mixer thread that has not ended
+// when the process exits still owns the registry it walks once its device
+// lets it go. An output is its mixer thread's to destroy, or, when none
+// could be started, its last user's.
 #pragma once
 
 #include "core/List.h"
@@ -33,6 +44,15 @@ class WaveDevice;
 struct AudioChannel;
 struct AudioOutput;
 struct Voice;
+
+// Every output, and the lock that guards the list.
+struct OutputRegistry {
+    List<AudioOutput*> outputs;
+    Mutex lock;
+};
+
+// Defined with the players in AudioGlobals.cpp, which fixes their order.
+extern std::shared_ptr<OutputRegistry> output_registry;
 
 // Device buffers of samples a new Voice holds before it is mixed (unless
 // its stream ends first), and again after it has run low.
@@ -127,22 +147,29 @@ struct Voice {
 struct AudioOutput {
     ~AudioOutput();
 
-    // The registered output of that format, created (and its device opened)
-    // when there is none; never null. The caller is counted as a user until
-    // it calls release, and the output is not retired meanwhile.
+    // The registered output of that format, created (its device made, and
+    // opened by its mixer thread) when there is none; null only when memory
+    // runs out (told once). The caller is counted as a user until it calls
+    // release, and the output is not retired meanwhile.
     static AudioOutput* get(int32_t bits, int32_t channels, int32_t rate);
+    // Ends the caller's use; the last user of an output that never had a
+    // mixer thread unregisters and destroys it, as no thread else would.
     static void release(AudioOutput* out);
     // Appends count samples for the block's stream, making its Voice with
-    // the first block; dropped when the output is stopped.
+    // the first block; dropped when the output is stopped, and when memory
+    // runs out (told once, leaving the Voice as it was).
     static void queue(AudioOutput* out, PcmBlock* block, const int32_t* samples, int32_t count);
-    // Starts the output's mixer thread unless it has one.
-    static void start_mixer(AudioOutput* out);
+    // Starts the output's mixer thread unless it has one; false when none
+    // could be started (told once: the caller queues nothing, and a later
+    // block tries again).
+    static bool start_mixer(AudioOutput* out);
     // The mixer thread's body; argument is the output.
     static void mix_thread(void* argument);
     // Stops every registered output and waits (three seconds at most) for
-    // the mixer threads to end: the last act before the registry goes away
-    // at process exit. Longer than waveOutOpen waits for a device that does
-    // not answer, so a mixer thread opening one has ended by then.
+    // the mixer threads to end: the last act before the global registry is
+    // let go at process exit. Longer than waveOutOpen waits for a device that
+    // does not answer, so a mixer thread opening one has ended by then; one
+    // held longer by its device keeps its output and the registry itself.
     static void stop_all();
 
     // One pass: every ready Voice added from the start of buffer
@@ -162,28 +189,42 @@ struct AudioOutput {
     // queued has reached output_limit_buffers device buffers.
     bool at_limit() const;
 
+    // The registry this output is listed in; held here so that the mixer
+    // thread, which destroys the output, never outlives it.
+    std::shared_ptr<OutputRegistry> registry = output_registry;
     WaveDevice* device = nullptr;
     List<Voice*> voices;
     Mutex lock;
     std::atomic<uint8_t> stopped{0};
     // Samples queued over all Voices (the sum of their queued counts).
     std::atomic<int32_t> queued{0};
-    // Under output_registry_lock.
+    // Under the registry's lock.
     bool mixer_started = false;
     int32_t users = 0;
 };
 
-// A caller-owned target format for a stream.
+// A stream's target sample format.
+struct AudioFormat {
+    int32_t bits = 0;
+    int32_t channels = 0;
+    int32_t rate = 0;
+};
+
+// A caller-owned target format for a stream. Set and stopped on the caller's
+// thread while a decode thread reads it, so the format is read and written
+// whole, under the channel's lock.
 struct AudioChannel {
     void set(int32_t bits, int32_t channels, int32_t rate);
     void stop();
     // Queues the block on the output of this channel's format.
     void submit(PcmBlock* block);
+    // The format as last set, read whole.
+    AudioFormat format() const;
 
-    int32_t bits = 0;
-    int32_t channels = 0;
-    int32_t rate = 0;
-    std::atomic<uint8_t> stopped{0};
+private:
+    mutable Mutex lock;
+    AudioFormat target;
+    bool stopped = false;
 };
 
 // Queues the block on the output of its own format.
@@ -191,7 +232,3 @@ void submit_pcm(PcmBlock* block);
 
 // Mixer threads running now.
 extern std::atomic<int32_t> mixer_threads;
-
-// Defined with the players in Sound.cpp, which fixes their order.
-extern List<AudioOutput*> output_registry;
-extern Mutex output_registry_lock;

@@ -1,33 +1,10 @@
 #include "audio/Sound.h"
 
-#include "audio/Mixer.h"
-#include "audio/Mp3Player.h"
 #include "audio/Music.h"
-#include "audio/OggPlayer.h"
 #include "core/Config.h"
 #include "core/MemoryFile.h"
 
 #include <iostream>
-
-// The audio globals, in this one file so that they are built before main in
-// this order and destroyed at exit in the reverse one: the players first
-// (their decode threads joined, so nothing submits any more), then every
-// output is stopped and its mixer thread let end, then the registry's lock
-// and the registry.
-List<AudioOutput*> output_registry;
-Mutex output_registry_lock;
-
-namespace {
-
-struct OutputsStoppedAtExit {
-    ~OutputsStoppedAtExit() { AudioOutput::stop_all(); }
-};
-OutputsStoppedAtExit outputs_stopped_at_exit;
-
-}  // namespace
-
-OggPlayer ogg_player;
-Mp3Player mp3_player;
 
 Sound::~Sound() {
     for (auto& [name, music] : sounds) {

@@ -7,6 +7,9 @@
 
 #include <process.h>
 
+#include <iostream>
+#include <new>
+
 StreamPlayer::Stream::Stream() : pcm(new PcmBlock) {}
 
 StreamPlayer::Stream::~Stream() {
@@ -37,6 +40,7 @@ bool StreamPlayer::Stream::playable() const {
 
 void StreamPlayer::start(Stream* stream) {
     HANDLE finished = nullptr;
+    bool started = true;
     {
         MutexLock held(lock);
         streams.append(stream);
@@ -46,13 +50,26 @@ void StreamPlayer::start(Stream* stream) {
         if (!running) {
             finished = thread;
             thread = launch_thread(decode_thread, this);
-            if (thread) running = true;
+            if (thread) {
+                running = true;
+            } else {
+                // No thread would ever decode it. With none running, the
+                // list held nothing before this stream.
+                streams.erase(streams.tail);
+                started = false;
+            }
         }
     }
     // The thread that ended is joined without the lock.
     if (finished) {
         WaitForSingleObject(finished, INFINITE);
         CloseHandle(finished);
+    }
+    if (!started) {
+        delete stream;
+        if (!start_failure_told.exchange(true))
+            std::cout << "[!] StreamPlayer::start: Could not start a decode thread; the sound is "
+                         "not played.\n";
     }
 }
 
@@ -83,7 +100,16 @@ void StreamPlayer::decode_thread(void* argument) {
         // Without the lock between passes: play and stop take their turn.
         Sleep(1);
         MutexLock held(player->lock);
-        if (!player->stopping) player->decode_pass();
+        if (player->stopping) continue;
+        try {
+            player->decode_pass();
+        } catch (const std::bad_alloc&) {
+            // A decoder short of memory loses what it was decoding; the
+            // streams go on at the next pass.
+            if (!player->memory_failure_told.exchange(true))
+                std::cout << "[!] StreamPlayer::decode_thread: Out of memory; a block of sound "
+                             "was dropped.\n";
+        }
     }
 }
 

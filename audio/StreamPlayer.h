@@ -56,6 +56,7 @@ public:
     static void decode_thread(void* argument);
 
     List<Stream*> streams;
+    // The outermost of the audio locks (their order is in audio/Mixer.h).
     Mutex lock;
     // The last decode thread started, until it is joined; under lock.
     HANDLE thread = nullptr;
@@ -63,12 +64,18 @@ public:
     bool running = false;
     // Set at destruction: ends the decode thread.
     std::atomic<uint8_t> stopping{0};
+    // Told once per player: no decode thread could be started; the
+    // decode thread ran out of memory.
+    std::atomic<bool> start_failure_told{false};
+    std::atomic<bool> memory_failure_told{false};
 
 protected:
     StreamPlayer() = default;
     ~StreamPlayer() = default;
 
-    // Appends the stream and starts a decode thread unless one runs.
+    // Appends the stream and starts a decode thread unless one runs. When
+    // none can be started the stream is destroyed unplayed (told once), and
+    // the next play tries again.
     void start(Stream* stream);
     // Ends the decode thread and destroys every stream left.
     void shut_down();

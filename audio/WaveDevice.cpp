@@ -27,7 +27,9 @@ WaveDevice* WaveDevice::open(int32_t bits, int32_t channels, int32_t rate) {
 }
 
 WaveDevice* WaveDevice::make(int32_t bits, int32_t channels, int32_t rate) {
-    WaveDevice* device = new WaveDevice;
+    // Owned here until it is whole: a buffer that memory is short for
+    // frees what was made before it.
+    std::unique_ptr<WaveDevice> device(new WaveDevice);
     device->bits = bits;
     device->channels = channels;
     device->rate = rate;
@@ -52,7 +54,7 @@ WaveDevice* WaveDevice::make(int32_t bits, int32_t channels, int32_t rate) {
     // The speaker assignment is left to the device.
     device->format.dwChannelMask = 0;
     device->format.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-    return device;
+    return device.release();
 }
 
 void WaveDevice::open_stream() {
@@ -97,5 +99,6 @@ void WaveDevice::close() {
         }
         buffers[i].reset();
     }
-    waveOutClose(handle);
+    // An output whose mixer thread never started never opened its stream.
+    if (handle) waveOutClose(handle);
 }

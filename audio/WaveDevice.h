@@ -1,6 +1,10 @@
 // One opened waveOut stream of the default device for one sample format,
 // with four buffers of channels x 1024 samples filled and queued in turn.
-// Used by one thread only, its output's mixer thread.
+// Made by the thread that makes its output; from then on its format fields
+// never change and are read by any thread under the registry's lock, while
+// the stream is opened, written and closed by its output's mixer thread
+// alone (an output that never had one is freed by its last user, its
+// stream never opened).
 #pragma once
 
 #include <windows.h>
@@ -19,7 +23,8 @@ public:
     // device.\n" and is returned anyway; writes to it then play nothing.
     // The same as make, then open_stream.
     static WaveDevice* open(int32_t bits, int32_t channels, int32_t rate);
-    // The device of a format with its buffers, its stream not opened yet.
+    // The device of a format with its buffers, its stream not opened yet;
+    // throws std::bad_alloc, leaving nothing, when memory runs out.
     // The mixer makes an output's device so under the registry's lock and
     // lets the output's mixer thread open it, holding no lock: opening may
     // wait on the sound system, and a device slow to answer must hold up

@@ -13,8 +13,12 @@ public:
     Mutex& operator=(const Mutex&) = delete;
 
     // Waits without time-out; true when acquired (false for an abandoned
-    // mutex, which is nevertheless owned by the caller afterwards).
+    // mutex, which is nevertheless owned by the caller afterwards, and for a
+    // failed wait, after which it is not).
     bool lock();
+    // The same wait, with its own result: WAIT_OBJECT_0, WAIT_ABANDONED (owned
+    // all the same) or WAIT_FAILED (not owned: the handle is no mutex).
+    DWORD wait();
     // True when the caller owned it.
     bool unlock();
 
@@ -22,16 +26,25 @@ private:
     HANDLE handle;
 };
 
-// Holds a Mutex for the guard's scope.
+// Holds a Mutex for the guard's scope. A wait that fails (a mutex that could
+// not be made, or one used after it was closed) leaves the guard holding
+// nothing: that is told once per process, and nothing is given back at the
+// end of the scope.
 class MutexLock {
 public:
-    explicit MutexLock(Mutex& held) : mutex(held) { mutex.lock(); }
-    ~MutexLock() { mutex.unlock(); }
+    explicit MutexLock(Mutex& held);
+    ~MutexLock() {
+        if (owned) mutex.unlock();
+    }
     MutexLock(const MutexLock&) = delete;
     MutexLock& operator=(const MutexLock&) = delete;
 
+    // The wait succeeded (or found the mutex abandoned): the caller owns it.
+    bool holds() const { return owned; }
+
 private:
     Mutex& mutex;
+    bool owned;
 };
 
 // An unnamed automatic-reset event, initially not signalled: each set lets

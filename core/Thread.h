@@ -32,6 +32,7 @@ unsigned WINAPI thread_start_without_argument(void* record);
 
 // Starts body(argument) or body() on a new thread through a heap record and
 // its trampoline; the record is freed here when the thread could not start.
-// Returns the thread's handle (the caller closes it), or null.
+// Returns the thread's handle (the caller closes it), or null (no thread to
+// spare, or no memory for one).
 HANDLE launch_thread(void (*body)(void* argument), void* argument);
 HANDLE launch_thread(void (*body)());

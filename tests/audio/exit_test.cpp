@@ -1,7 +1,8 @@
 // A program that returns from main while a sound plays: the static
 // destructors end the decode thread, stop the outputs and let their mixer
-// threads end (waiting three seconds at most) before the registry goes, and
-// the process exits with 0.
+// threads end (waiting three seconds at most) before the global registry is
+// let go, and the process exits with 0. A mixer thread that outlives that
+// wait owns what it still uses.
 #include "audio/Mixer.h"
 #include "audio/Music.h"
 #include "core/MemoryFile.h"
@@ -22,14 +23,24 @@ namespace {
 struct ExitReport {
     ~ExitReport() {
         if (!armed) return;
+        // The device lets go of a mixer thread held past the exit's wait:
+        // it retires its output now, after the audio globals are gone.
+        if (finish_devices)
+            eventually([] {
+                for (size_t i = 0; i < testing_wave_recordings().size(); ++i)
+                    testing_wave_complete(i);
+                return mixer_threads == 0;
+            });
         std::printf("mixer threads at exit: %d\n", static_cast<int>(mixer_threads));
         std::fflush(stdout);
     }
     bool armed = false;
+    bool finish_devices = false;
 } exit_report;
 
 int play_and_return(const std::string& completion, const char* path) {
     testing_wave_record(completion == "paced" ? WaveCompletion::paced : WaveCompletion::on_demand);
+    exit_report.finish_devices = completion == "finished_after_exit";
     static MemoryFile file(path);
     static Music music;
     music.set(&file, Music::mp3);
@@ -78,6 +89,14 @@ TEST(AudioExit, ADeviceThatNeverFinishesHoldsTheExitThreeSecondsAtMost) {
     EXPECT_EQ(run.output, "mixer threads at exit: 1\n");
     EXPECT_GE(run.seconds, 1.0);
     EXPECT_LT(run.seconds, 6.0);
+}
+
+TEST(AudioExit, AMixerThreadLetGoAfterTheExitsWaitEndsOnWhatItOwns) {
+    std::string mp3 = make_mp3("long", Tone{5.0, 44100, 2, "sine 440 vol 0.5"});
+    ChildRun run = run_child("finished_after_exit", mp3);
+    EXPECT_EQ(run.status, 0);
+    // No lock it took had been closed under it, and it ended.
+    EXPECT_EQ(run.output, "mixer threads at exit: 0\n");
 }
 
 }  // namespace

@@ -184,8 +184,8 @@ int64_t sample_sum(const Bytes& bytes) {
 
 bool audio_idle() {
     if (running(mp3_player) || running(ogg_player) || mixer_threads > 0) return false;
-    MutexLock registry(output_registry_lock);
-    return output_registry.count == 0;
+    MutexLock registry(output_registry->lock);
+    return output_registry->outputs.count == 0;
 }
 
 bool play_out_on_demand(double seconds) {

@@ -67,9 +67,9 @@ class AudioMessages : public AudioSuite {};
 class AudioStress : public AudioSuite {};
 
 size_t voices_on_first_output() {
-    MutexLock registry(output_registry_lock);
-    if (!output_registry.head) return 0;
-    AudioOutput* out = output_registry.head->value;
+    MutexLock registry(output_registry->lock);
+    if (!output_registry->outputs.head) return 0;
+    AudioOutput* out = output_registry->outputs.head->value;
     MutexLock held(out->lock);
     return static_cast<size_t>(out->voices.count);
 }
@@ -337,6 +337,29 @@ TEST_F(AudioRoad, ChannelSetsTheOutputFormat) {
     EXPECT_EQ(testing_wave_recordings().size(), 1u);
 }
 
+TEST_F(AudioStress, ChannelFormatChangedWhileItPlays) {
+    testing_wave_record(WaveCompletion::immediate);
+    std::string mp3 = make_mp3("two_seconds", Tone{2.0, 44100, 2, "sine 440 vol 0.5"});
+    Handle handle(mp3, Music::mp3);
+    AudioChannel channel;
+    channel.set(16, 2, 44100);
+    handle.music.play(&channel);
+    // The format changes on this thread while the decode thread reads it for
+    // every block it submits and every fullness test.
+    int changes = 0;
+    ASSERT_TRUE(eventually([&] {
+        channel.set(16, changes % 2 ? 2 : 1, changes % 2 ? 44100 : 22050);
+        ++changes;
+        return audio_idle();
+    }));
+    EXPECT_GT(changes, 1);
+    // The stream's samples stay with the Voice its first block made, on the
+    // output of the format it found first.
+    int64_t sum = 0;
+    for (const auto& recording : testing_wave_recordings()) sum += sample_sum(joined(recording));
+    EXPECT_EQ(sum, sample_sum(mp3_reference(mp3)));
+}
+
 TEST_F(AudioMessages, StoreLoadAndPlay) {
     testing_wave_record(WaveCompletion::immediate);
     std::string mp3 = make_mp3("tone", Tone{0.1, 44100, 2, "sine 440 vol 0.5"});
@@ -588,9 +611,9 @@ TEST_F(AudioStress, StalledDeviceHoldsABoundedQueue) {
     for (int i = 0; i < plays; ++i) handle.music.play(nullptr);
     ASSERT_TRUE(eventually(decoding_held_back));
 
-    MutexLock held(output_registry_lock);
-    ASSERT_EQ(output_registry.count, 1);
-    AudioOutput* out = output_registry.head->value;
+    MutexLock held(output_registry->lock);
+    ASSERT_EQ(output_registry->outputs.count, 1);
+    AudioOutput* out = output_registry->outputs.head->value;
     int32_t limit = out->device->samples_per_buffer * output_limit_buffers;
     // A minute was played; about a second of it (what one decode gives) may
     // be queued beyond the limit.

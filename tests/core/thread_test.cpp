@@ -54,7 +54,7 @@ TEST(ThreadStart, WithoutArgument) {
     EXPECT_EQ(calls_without_argument.load(), 2);
 }
 
-TEST(MutexLock, IsRecursiveAndOwnedByOneThread) {
+TEST(Mutex, IsRecursiveAndOwnedByOneThread) {
     Mutex mutex;
     EXPECT_FALSE(mutex.unlock());
     EXPECT_TRUE(mutex.lock());
@@ -68,7 +68,7 @@ TEST(MutexLock, IsRecursiveAndOwnedByOneThread) {
     EXPECT_FALSE(mutex.unlock());
 }
 
-TEST(MutexLock, GuardsSharedDataAcrossThreads) {
+TEST(Mutex, GuardsSharedDataAcrossThreads) {
     struct Shared {
         Mutex mutex;
         std::vector<int> items;  // guarded by mutex only
@@ -92,7 +92,7 @@ TEST(MutexLock, GuardsSharedDataAcrossThreads) {
     EXPECT_EQ(shared.items.size(), 4000u);
 }
 
-TEST(MutexLock, AnAbandonedLockCountsAsNotAcquiredButIsOwned) {
+TEST(Mutex, AnAbandonedLockCountsAsNotAcquiredButIsOwned) {
     Mutex mutex;
     HANDLE thread = launch_thread([](void* m) { static_cast<Mutex*>(m)->lock(); }, &mutex);
     WaitForSingleObject(thread, INFINITE);
@@ -103,7 +103,7 @@ TEST(MutexLock, AnAbandonedLockCountsAsNotAcquiredButIsOwned) {
     EXPECT_TRUE(mutex.unlock());
 }
 
-TEST(MutexLockGuard, HoldsTheMutexForItsScopeOnly) {
+TEST(MutexLock, HoldsTheMutexForItsScopeOnly) {
     Mutex mutex;
     {
         MutexLock hold(mutex);
