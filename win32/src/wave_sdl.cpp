@@ -82,8 +82,8 @@ constexpr auto reopen_interval = std::chrono::milliseconds(200);
 // Opens given up on that have not been answered yet.
 std::atomic<int> unanswered_opens{0};
 
-// One waveOut handle on the sound card, shared by the handle, the thread
-// that makes every SDL call for it, and SDL's audio threads.
+// One waveOut handle's stream to the sound card, shared by the handle, the
+// thread that makes every SDL call for it, and SDL's audio threads.
 //
 // Every SDL call that can wait for the device (starting the audio
 // subsystem, opening, closing) is made on the device's own thread, so that
@@ -93,17 +93,17 @@ std::atomic<int> unanswered_opens{0};
 // lost device goes on taking the queue at its pace into nothing, so what
 // plays after its return is what the application writes then.
 //
-// Lock order: the card's lock, then the queue's lock.
-struct Card {
+// Lock order: the stream's lock, then the queue's lock.
+struct SdlStream {
     // The SDL device of one open: the callback's userdata, so that the
     // callback of a lost device tells it is no longer the one that plays.
     struct Opened {
-        Card* card;
+        SdlStream* stream;
         SDL_AudioDeviceID id = 0;
     };
 
     // SDL's audio thread asks for the next length bytes of opened's device.
-    static void SDLCALL play_queued(void* userdata, Uint8* stream, int length);
+    static void SDLCALL play_queued(void* userdata, Uint8* buffer, int length);
     // The device's thread.
     void run();
     // Opens an SDL device for the format, paused; 0 when that failed.
@@ -133,36 +133,36 @@ struct Card {
     bool finished = false;
 };
 
-void SDLCALL Card::play_queued(void* userdata, Uint8* stream, int length) {
+void SDLCALL SdlStream::play_queued(void* userdata, Uint8* buffer, int length) {
     Opened& opened = *static_cast<Opened*>(userdata);
-    Card& card = *opened.card;
+    SdlStream& stream = *opened.stream;
     DWORD wanted = static_cast<DWORD>(length);
     DWORD filled = 0;
-    std::lock_guard<std::mutex> guard(card.lock);
-    if (opened.id == card.current) ++card.blocks;
-    if (opened.id == card.current && card.queue) {
-        WaveQueue& queue = *card.queue;
+    std::lock_guard<std::mutex> guard(stream.lock);
+    if (opened.id == stream.current) ++stream.blocks;
+    if (opened.id == stream.current && stream.queue) {
+        WaveQueue& queue = *stream.queue;
         std::lock_guard<std::mutex> queue_guard(queue.lock);
-        while (!queue.taken.empty() && queue.taken.front() <= card.blocks) queue.complete_front();
+        while (!queue.taken.empty() && queue.taken.front() <= stream.blocks) queue.complete_front();
         std::size_t next = queue.taken.size();
         while (filled < wanted && next < queue.headers.size()) {
             WAVEHDR* header = queue.headers[next];
             DWORD take = std::min(wanted - filled, header->dwBufferLength - queue.offset);
-            std::memcpy(stream + filled, header->lpData + queue.offset, take);
+            std::memcpy(buffer + filled, header->lpData + queue.offset, take);
             filled += take;
             queue.offset += take;
             if (queue.offset >= header->dwBufferLength) {
-                queue.taken.push_back(card.blocks + blocks_until_played);
+                queue.taken.push_back(stream.blocks + blocks_until_played);
                 queue.offset = 0;
                 ++next;
             }
-            card.last_data_block = card.blocks;
+            stream.last_data_block = stream.blocks;
         }
     }
-    std::memset(stream + filled, card.silence, wanted - filled);
+    std::memset(buffer + filled, stream.silence, wanted - filled);
 }
 
-SDL_AudioDeviceID Card::open_device(Opened& opened) {
+SDL_AudioDeviceID SdlStream::open_device(Opened& opened) {
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(format.nSamplesPerSec);
     wanted.format = sdl_format(format.wBitsPerSample);
@@ -181,7 +181,7 @@ SDL_AudioDeviceID Card::open_device(Opened& opened) {
     return id;
 }
 
-void Card::run() {
+void SdlStream::run() {
     using_sdl_on_this_thread();
     // Each open's record lives until its device is closed; a deque keeps
     // them in place.
@@ -261,20 +261,20 @@ void Card::run() {
     changed.notify_all();
 }
 
-// One device on the sound card: the Card and its thread.
-class SoundCardSink : public WaveSink {
+// The handle's end of an SdlStream, which owns the stream's thread.
+class SdlStreamSink : public WaveSink {
 public:
-    explicit SoundCardSink(std::shared_ptr<Card> opened) : card(std::move(opened)) {}
+    explicit SdlStreamSink(std::shared_ptr<SdlStream> opened) : stream(std::move(opened)) {}
 
-    ~SoundCardSink() override {
+    ~SdlStreamSink() override {
         // An open that failed has let its thread go already.
         if (!thread.joinable()) return;
-        std::unique_lock<std::mutex> held(card->lock);
-        card->queue = nullptr;
-        card->closing = true;
-        card->changed.notify_all();
+        std::unique_lock<std::mutex> held(stream->lock);
+        stream->queue = nullptr;
+        stream->closing = true;
+        stream->changed.notify_all();
         bool finished =
-            card->changed.wait_for(held, close_answer_time, [&] { return card->finished; });
+            stream->changed.wait_for(held, close_answer_time, [&] { return stream->finished; });
         held.unlock();
         if (finished)
             thread.join();
@@ -284,37 +284,37 @@ public:
 
     // Playback starts with the first write.
     void written(WAVEHDR&) override {
-        std::lock_guard<std::mutex> guard(card->lock);
-        if (card->start_asked) return;
-        card->start_asked = true;
-        card->changed.notify_all();
+        std::lock_guard<std::mutex> guard(stream->lock);
+        if (stream->start_asked) return;
+        stream->start_asked = true;
+        stream->changed.notify_all();
     }
 
-    std::shared_ptr<Card> card;
+    std::shared_ptr<SdlStream> stream;
     std::thread thread;
 };
 
-class SoundCard : public WaveBackend {
+class SdlBackend : public WaveBackend {
 public:
     MMRESULT open(const WAVEFORMATEX& format, WaveQueue& queue,
                   std::unique_ptr<WaveSink>& sink) override {
         if (unanswered_opens > 0) return MMSYSERR_ALLOCATED;
-        auto card = std::make_shared<Card>();
-        card->format = format;
-        card->queue = &queue;
-        auto opened = std::make_unique<SoundCardSink>(card);
-        // The thread keeps the card for as long as it runs.
-        opened->thread = std::thread([card] { card->run(); });
-        std::unique_lock<std::mutex> held(card->lock);
-        if (!card->changed.wait_for(held, open_answer_time, [&] { return card->answered; })) {
-            card->given_up = true;
-            card->queue = nullptr;
+        auto stream = std::make_shared<SdlStream>();
+        stream->format = format;
+        stream->queue = &queue;
+        auto opened = std::make_unique<SdlStreamSink>(stream);
+        // The thread keeps the stream for as long as it runs.
+        opened->thread = std::thread([stream] { stream->run(); });
+        std::unique_lock<std::mutex> held(stream->lock);
+        if (!stream->changed.wait_for(held, open_answer_time, [&] { return stream->answered; })) {
+            stream->given_up = true;
+            stream->queue = nullptr;
             ++unanswered_opens;
             held.unlock();
             opened->thread.detach();
             return MMSYSERR_ALLOCATED;
         }
-        MMRESULT result = card->result;
+        MMRESULT result = stream->result;
         held.unlock();
         if (result != MMSYSERR_NOERROR) {
             opened->thread.join();
@@ -328,6 +328,6 @@ public:
 }  // namespace
 
 WaveBackend& wave_sound_card() {
-    static SoundCard* card = new SoundCard;
-    return *card;
+    static SdlBackend* backend = new SdlBackend;
+    return *backend;
 }
