@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +240,49 @@ TEST_F(WaveOutRecorder, PacedCompletionFollowsPlayTime) {
     EXPECT_EQ(recordings[0].format.Format.nSamplesPerSec, 10000u);
     ASSERT_EQ(recordings[0].buffers.size(), 2u);
     EXPECT_TRUE(recordings[0].buffers[1] == buffers[1].data);
+}
+
+// A handle closed on one thread while another writes to it, resets it and
+// prepares headers on it: every call either uses the device or is told the
+// handle is gone, and nothing is used after it is freed (the sanitizers'
+// builds tell).
+TEST_F(WaveOutRecorder, HandleClosedWhileAnotherThreadWrites) {
+    testing_wave_record(WaveCompletion::immediate);
+    WAVEFORMATEXTENSIBLE format = extensible_format(16, 1, 10000);
+    for (int round = 0; round < 200; ++round) {
+        HWAVEOUT device = nullptr;
+        ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL),
+                  MMSYSERR_NOERROR);
+        std::atomic<int> calls{0};
+        std::atomic<bool> unexpected{false};
+        std::thread writer([&] {
+            Buffer buffer(16, 1);
+            for (;;) {
+                MMRESULT prepared = waveOutPrepareHeader(device, &buffer.header, sizeof(WAVEHDR));
+                MMRESULT written = waveOutWrite(device, &buffer.header, sizeof(WAVEHDR));
+                MMRESULT reset = waveOutReset(device);
+                MMRESULT unprepared =
+                    waveOutUnprepareHeader(device, &buffer.header, sizeof(WAVEHDR));
+                ++calls;
+                for (MMRESULT result : {prepared, written, reset, unprepared})
+                    if (result != MMSYSERR_NOERROR && result != MMSYSERR_INVALHANDLE)
+                        unexpected = true;
+                if (written == MMSYSERR_INVALHANDLE) {
+                    // Never queued on a closed device.
+                    if (buffer.header.dwFlags & WHDR_INQUEUE) unexpected = true;
+                    return;
+                }
+            }
+        });
+        ASSERT_TRUE(eventually([&] { return calls > round % 5; }, 5));
+        // The writer's header is done at once, so the close is refused at
+        // most while the header is in the queue.
+        MMRESULT closed;
+        while ((closed = waveOutClose(device)) == WAVERR_STILLPLAYING) std::this_thread::yield();
+        EXPECT_EQ(closed, MMSYSERR_NOERROR);
+        writer.join();
+        ASSERT_FALSE(unexpected) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // queue of written headers (wave_backend.h); the backend consumes the queue.
 // By default that is the sound card through SDL (wave_sdl.cpp).
 //
+// A handle's device is shared by the handle table and every call using it,
+// so that a close on one thread never frees what a write, a reset or a
+// prepare on another is still using; the last of them destroys it, sink
+// first.
+//
 // Lock order: the layer's lock, then one queue's lock.
 #include <windows.h>
 
@@ -16,13 +21,14 @@ namespace {
 
 struct Device {
     WaveQueue queue;
+    // Declared after the queue, so destroyed (stopped) before it.
     std::unique_ptr<WaveSink> sink;
 };
 
 struct Layer {
     // Guards everything below.
     std::mutex lock;
-    std::map<std::uintptr_t, Device*> devices;
+    std::map<std::uintptr_t, std::shared_ptr<Device>> devices;
     // Handle values count up and are never reused.
     std::uintptr_t next_handle = 0x100;
     // Null: the sound card.
@@ -35,7 +41,7 @@ Layer& layer() {
     return *state;
 }
 
-Device* find_device(HWAVEOUT handle) {
+std::shared_ptr<Device> find_device(HWAVEOUT handle) {
     Layer& state = layer();
     std::lock_guard<std::mutex> guard(state.lock);
     auto found = state.devices.find(reinterpret_cast<std::uintptr_t>(handle));
@@ -108,13 +114,13 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
         backend = state.backend;
     }
     if (!backend) backend = &wave_sound_card();
-    auto device = std::make_unique<Device>();
+    auto device = std::make_shared<Device>();
     MMRESULT result = backend->open(*format, device->queue, device->sink);
     if (result != MMSYSERR_NOERROR) return result;
 
     std::lock_guard<std::mutex> guard(state.lock);
     std::uintptr_t value = state.next_handle++;
-    state.devices[value] = device.release();
+    state.devices[value] = std::move(device);
     *handle = reinterpret_cast<HWAVEOUT>(value);
     return MMSYSERR_NOERROR;
 }
@@ -135,15 +141,17 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_s
 }
 
 MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-    Device* device = find_device(handle);
+    std::shared_ptr<Device> device = find_device(handle);
     if (!device) return MMSYSERR_INVALHANDLE;
     if (!header_arguments_valid(header, header_size)) return MMSYSERR_INVALPARAM;
     DWORD flags = header->dwFlags.load();
     if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    header->dwFlags.store((flags & ~WHDR_DONE) | WHDR_INQUEUE);
     {
         std::lock_guard<std::mutex> guard(device->queue.lock);
+        // Closed on another thread since it was found.
+        if (device->queue.closing) return MMSYSERR_INVALHANDLE;
+        header->dwFlags.store((flags & ~WHDR_DONE) | WHDR_INQUEUE);
         device->queue.headers.push_back(header);
     }
     device->queue.changed.notify_all();
@@ -152,7 +160,7 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
 }
 
 MMRESULT waveOutReset(HWAVEOUT handle) {
-    Device* device = find_device(handle);
+    std::shared_ptr<Device> device = find_device(handle);
     if (!device) return MMSYSERR_INVALHANDLE;
     WaveQueue& queue = device->queue;
     std::lock_guard<std::mutex> guard(queue.lock);
@@ -162,7 +170,7 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
 
 MMRESULT waveOutClose(HWAVEOUT handle) {
     Layer& state = layer();
-    Device* device = nullptr;
+    std::shared_ptr<Device> device;
     {
         std::lock_guard<std::mutex> guard(state.lock);
         auto found = state.devices.find(reinterpret_cast<std::uintptr_t>(handle));
@@ -174,7 +182,8 @@ MMRESULT waveOutClose(HWAVEOUT handle) {
         state.devices.erase(found);
     }
     device->queue.changed.notify_all();
-    device->sink.reset();
-    delete device;
+    // The sink stops here unless a call on another thread still holds the
+    // device; then as that call returns.
+    device.reset();
     return MMSYSERR_NOERROR;
 }
