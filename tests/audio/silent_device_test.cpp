@@ -1,8 +1,9 @@
 // A sound device that never answers costs the sound and nothing else: the
 // store still plays and stops sounds at once, and the program still ends.
-// Two such devices, made by the test: SDL's disk driver writing into a FIFO
-// that nobody reads (opening it never returns), and a listening socket that
-// never answers, given to SDL's pulseaudio driver as its server.
+// Such devices, made by the test: SDL's disk driver writing into a FIFO
+// that nobody reads (opening it never returns) or whose reader stops
+// reading and keeps it open (a write never returns), and a listening socket
+// that never answers, given to SDL's pulseaudio driver as its server.
 //
 // Each case runs in a process of its own (SDL picks its driver once per
 // process), which must end with code 0 within its time limit.
@@ -15,8 +16,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -113,6 +117,32 @@ TEST_F(SilentDevice, FifoThatNobodyReads) {
     EXPECT_EXIT(play_and_end([] {
                     std::string fifo = scratch_dir() + "/speakers";
                     if (mkfifo(fifo.c_str(), 0600) != 0) std::_Exit(not_loaded);
+                    setenv("SDL_AUDIODRIVER", "disk", 1);
+                    setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+                }),
+                ::testing::ExitedWithCode(ended), "");
+}
+
+TEST_F(SilentDevice, FifoWhoseReaderStops) {
+    EXPECT_EXIT(play_and_end([] {
+                    std::string fifo = scratch_dir() + "/stalled-speakers";
+                    if (mkfifo(fifo.c_str(), 0600) != 0) std::_Exit(not_loaded);
+                    // The reader takes two blocks of the device, then holds
+                    // the FIFO open without reading until the child ends:
+                    // the device's writes stop while its stdio stream holds
+                    // data.
+                    if (fork() == 0) {
+                        prctl(PR_SET_PDEATHSIG, SIGKILL);
+                        int in = open(fifo.c_str(), O_RDONLY);
+                        char chunk[8192];
+                        size_t taken = 0;
+                        ssize_t got = 0;
+                        while (in >= 0 && taken < 2 * sizeof chunk &&
+                               (got = read(in, chunk, sizeof chunk)) > 0)
+                            taken += static_cast<size_t>(got);
+                        pause();
+                        std::_Exit(0);
+                    }
                     setenv("SDL_AUDIODRIVER", "disk", 1);
                     setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
                 }),

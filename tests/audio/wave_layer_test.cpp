@@ -6,10 +6,15 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +146,51 @@ TEST_F(WaveOutDisk, MisusedCallsFailWithTheirCodes) {
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }
 
+// A device slow to open (SDL's disk driver on a FIFO whose reader opens it
+// only after longer than waveOutOpen waits): the handle is returned anyway,
+// the headers written meanwhile are done at their pace, and what they held
+// is played, in order, once the device answers.
+TEST_F(WaveOutDisk, SlowDeviceDelaysItsSoundWithoutLosingIt) {
+    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    std::string fifo = scratch_dir() + "/slow-speakers";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+    std::atomic<size_t> heard{0};
+    Bytes played;
+    std::thread reader([&] {
+        // Later than waveOutOpen waits: the slowness itself, not a wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        int in = open(fifo.c_str(), O_RDONLY);
+        if (in < 0) return;
+        uint8_t chunk[4096];
+        ssize_t got;
+        while ((got = read(in, chunk, sizeof chunk)) > 0) {
+            played.insert(played.end(), chunk, chunk + got);
+            heard = played.size();
+        }
+        close(in);
+    });
+    WAVEFORMATEXTENSIBLE format = extensible_format(16, 2, 44100);
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL),
+              MMSYSERR_NOERROR);
+    Buffer buffers[] = {{8820, 1000}, {8820, 2000}, {8820, 3000}};
+    for (Buffer& buffer : buffers) ASSERT_EQ(prepare_and_write(buffer), MMSYSERR_NOERROR);
+    for (Buffer& buffer : buffers) ASSERT_TRUE(eventually([&] { return buffer.done(); }, 5));
+    size_t expected_size = 3 * buffers[0].data.size();
+    EXPECT_TRUE(eventually([&] { return heard >= expected_size + 16384; }, 20));
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    reader.join();
+
+    size_t first = 0;
+    while (first < played.size() && played[first] == 0) ++first;
+    Bytes expected;
+    for (Buffer& buffer : buffers)
+        expected.insert(expected.end(), buffer.data.begin(), buffer.data.end());
+    ASSERT_GE(played.size(), first + expected.size());
+    EXPECT_TRUE(
+        std::equal(expected.begin(), expected.end(), played.begin() + static_cast<long>(first)));
+}
+
 class WaveOutOpen : public AudioSuite {};
 class WaveOutRecorder : public AudioSuite {};
 
@@ -209,6 +259,86 @@ TEST_F(WaveOutOpen, NoAudioDriverIsAnError) {
         ::testing::ExitedWithCode(MMSYSERR_NODRIVER), "");
 }
 
+// A device whose thread cannot start (the user is at the task limit) is an
+// open that fails, never the end of the process; a later open, once a task
+// is free, succeeds. Root is not held to the limit, so the child gives up
+// root first.
+TEST_F(WaveOutOpen, ThreadThatCannotStartFailsTheOpenOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int lost_privileges = 2, opened_at_limit = 3, not_opened_after = 4, ended = 0;
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            constexpr uid_t nobody = 65534;
+            if (getuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
+                std::_Exit(lost_privileges);
+            rlimit limit{};
+            getrlimit(RLIMIT_NPROC, &limit);
+            rlimit none = limit;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_NPROC, &none);
+            HWAVEOUT device = nullptr;
+            WAVEFORMATEXTENSIBLE format = extensible_format(16, 2, 44100);
+            if (waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL) ==
+                MMSYSERR_NOERROR)
+                std::_Exit(opened_at_limit);
+            setrlimit(RLIMIT_NPROC, &limit);
+            if (waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL) !=
+                MMSYSERR_NOERROR)
+                std::_Exit(not_opened_after);
+            waveOutClose(device);
+            std::_Exit(ended);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// SDL's dummy driver allows one open device at a time and refuses another at
+// once. A device closed on one thread while the next opens on another, as
+// the mixer's outputs come and go, thousands of times: every open succeeds,
+// as nothing a close left behind holds the device.
+TEST_F(WaveOutOpen, DevicesOpenedAndClosedThousandsOfTimes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // 2048 frames take 5.3 ms at this rate: a quick device.
+            WAVEFORMATEXTENSIBLE format = extensible_format(8, 1, 384000);
+            int failures = 0;
+            HWAVEOUT previous = nullptr;
+            for (int round = 0; round < 1000; ++round) {
+                HWAVEOUT device = nullptr;
+                std::atomic<bool> closing{false};
+                std::thread closer;
+                if (previous) {
+                    closer = std::thread([&, handle = previous] {
+                        closing = true;
+                        waveOutClose(handle);
+                    });
+                    while (!closing) std::this_thread::yield();
+                }
+                if (waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL) !=
+                    MMSYSERR_NOERROR) {
+                    ++failures;
+                    device = nullptr;
+                }
+                if (closer.joinable()) closer.join();
+                // Every tenth device plays a little before its close.
+                if (device && round % 10 == 0) {
+                    Buffer buffer(512, 1);
+                    waveOutPrepareHeader(device, &buffer.header, sizeof(WAVEHDR));
+                    waveOutWrite(device, &buffer.header, sizeof(WAVEHDR));
+                    while (!buffer.done())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    waveOutUnprepareHeader(device, &buffer.header, sizeof(WAVEHDR));
+                }
+                previous = device;
+            }
+            if (previous) waveOutClose(previous);
+            std::_Exit(std::min(failures, 100));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WaveOutRecorder, PacedCompletionFollowsPlayTime) {
     testing_wave_record(WaveCompletion::paced);
     WAVEFORMATEXTENSIBLE format = extensible_format(16, 1, 10000);
@@ -239,6 +369,49 @@ TEST_F(WaveOutRecorder, PacedCompletionFollowsPlayTime) {
     EXPECT_EQ(recordings[0].format.Format.nSamplesPerSec, 10000u);
     ASSERT_EQ(recordings[0].buffers.size(), 2u);
     EXPECT_TRUE(recordings[0].buffers[1] == buffers[1].data);
+}
+
+// A handle closed on one thread while another writes to it, resets it and
+// prepares headers on it: every call either uses the device or is told the
+// handle is gone, and nothing is used after it is freed (the sanitizers'
+// builds tell).
+TEST_F(WaveOutRecorder, HandleClosedWhileAnotherThreadWrites) {
+    testing_wave_record(WaveCompletion::immediate);
+    WAVEFORMATEXTENSIBLE format = extensible_format(16, 1, 10000);
+    for (int round = 0; round < 1000; ++round) {
+        HWAVEOUT device = nullptr;
+        ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL),
+                  MMSYSERR_NOERROR);
+        std::atomic<int> calls{0};
+        std::atomic<bool> unexpected{false};
+        std::thread writer([&] {
+            Buffer buffer(16, 1);
+            for (;;) {
+                MMRESULT prepared = waveOutPrepareHeader(device, &buffer.header, sizeof(WAVEHDR));
+                MMRESULT written = waveOutWrite(device, &buffer.header, sizeof(WAVEHDR));
+                MMRESULT reset = waveOutReset(device);
+                MMRESULT unprepared =
+                    waveOutUnprepareHeader(device, &buffer.header, sizeof(WAVEHDR));
+                ++calls;
+                for (MMRESULT result : {prepared, written, reset, unprepared})
+                    if (result != MMSYSERR_NOERROR && result != MMSYSERR_INVALHANDLE)
+                        unexpected = true;
+                if (written == MMSYSERR_INVALHANDLE) {
+                    // Never queued on a closed device.
+                    if (buffer.header.dwFlags & WHDR_INQUEUE) unexpected = true;
+                    return;
+                }
+            }
+        });
+        ASSERT_TRUE(eventually([&] { return calls > round % 5; }, 5));
+        // The writer's header is done at once, so the close is refused at
+        // most while the header is in the queue.
+        MMRESULT closed;
+        while ((closed = waveOutClose(device)) == WAVERR_STILLPLAYING) std::this_thread::yield();
+        EXPECT_EQ(closed, MMSYSERR_NOERROR);
+        writer.join();
+        ASSERT_FALSE(unexpected) << "round " << round;
+    }
 }
 
 }  // namespace
