@@ -1,4 +1,4 @@
-// Platform input made into messages, raw mouse input and the cursor.
+// Platform input made into messages, and raw mouse input.
 #include "user_internal.h"
 
 #include "seams.h"
@@ -279,18 +279,6 @@ void translate_window_event(const SDL_WindowEvent& event) {
 
 namespace window_layer {
 
-void warp_cursor(int x, int y) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    {
-        UserState& state = user_state();
-        std::lock_guard<std::mutex> hold(state.lock);
-        state.cursor = {x, y};
-        state.warp_pending = true;
-        state.warp_target = {x, y};
-    }
-    SDL_WarpMouseGlobal(x, y);
-}
-
 void translate_event(const SDL_Event& event) {
     UserState& state = user_state();
     if (event.type == state.wake_event) {
@@ -364,58 +352,4 @@ UINT GetRawInputData(HRAWINPUT raw_input, UINT command, LPVOID data, PUINT size,
     if (*size < needed) return failed;
     std::memcpy(data, &slot.data, needed);
     return needed;
-}
-
-BOOL GetCursorPos(LPPOINT point) {
-    if (point == nullptr) return FALSE;
-    std::lock_guard<std::mutex> hold(user_state().lock);
-    *point = user_state().cursor;
-    return TRUE;
-}
-
-BOOL SetCursorPos(int x, int y) {
-    {
-        std::lock_guard<std::mutex> hold(user_state().lock);
-        user_state().cursor = {x, y};
-    }
-    run_on_window_thread([x, y] {
-        warp_cursor(x, y);
-        return LRESULT{0};
-    });
-    return TRUE;
-}
-
-int ShowCursor(BOOL show) {
-    int count = 0;
-    {
-        std::lock_guard<std::mutex> hold(user_state().lock);
-        count = user_state().cursor_count += show ? 1 : -1;
-    }
-    run_on_window_thread([] {
-        apply_system_state();
-        return LRESULT{0};
-    });
-    return count;
-}
-
-BOOL ClipCursor(const RECT* rect) {
-    {
-        UserState& state = user_state();
-        std::lock_guard<std::mutex> hold(state.lock);
-        const bool same = rect == nullptr ? !state.clip_asked
-                                          : state.clip_asked && std::memcmp(&state.asked_clip, rect,
-                                                                            sizeof(RECT)) == 0;
-        // The game confines on every frame: only a change goes to SDL.
-        if (same) return TRUE;
-        state.clip_asked = rect != nullptr;
-        state.asked_clip = rect != nullptr ? *rect : RECT{};
-        settle_clip(state);
-    }
-    // Only a request the display server refused fails the call, not a
-    // hand-over that found the window thread's pump ended (0).
-    constexpr LRESULT applied = 1;
-    constexpr LRESULT refused = 2;
-    const LRESULT result =
-        run_on_window_thread([] { return apply_system_state() ? applied : refused; });
-    return result == refused ? FALSE : TRUE;
 }
