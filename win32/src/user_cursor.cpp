@@ -33,6 +33,28 @@ void warp_cursor(int x, int y) {
 
 }  // namespace window_layer
 
+namespace {
+
+// Window thread: as on the platform, a cursor outside a new confinement
+// (rect, in the pixels of the window whose client area is at origin) is
+// brought to the nearest point inside it (the display server's barriers only
+// keep a pointer from crossing them). Where it is is asked of the display
+// server: the layer's own cursor is made of SDL's window-relative reports,
+// which right after a move of the window still hold the offset from where
+// it was.
+void bring_cursor_inside(POINT origin, const SDL_Rect& rect) {
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const int64_t left = int64_t{origin.x} + rect.x;
+    const int64_t top = int64_t{origin.y} + rect.y;
+    const int inside_x = saturate(std::clamp<int64_t>(x, left, left + rect.w - 1));
+    const int inside_y = saturate(std::clamp<int64_t>(y, top, top + rect.h - 1));
+    if (inside_x != x || inside_y != y) warp_cursor(inside_x, inside_y);
+}
+
+}  // namespace
+
 void window_layer::settle_clip(UserState& state) {
     RECT clip = state.asked_clip;
     if (state.screen_known) {
@@ -100,22 +122,16 @@ bool window_layer::apply_system_state() {
     for (const Confinement& window : windows) {
         const XRequestWatch watch(window.sdl);
         SDL_SetWindowMouseRect(window.sdl, window.held ? &window.rect : nullptr);
+        if (window.held) bring_cursor_inside(window.origin, window.rect);
+        // SDL makes the rectangle into barriers of the X server, which a
+        // Wayland compositor never learns of through Xwayland: there its own
+        // cursor would slide out of the window while the X pointer stays.
+        // A pointer grab confined to the window is passed on to it (after
+        // the move above, or the grab's own move into the window would go
+        // unseen by the layer). SDL holds the grab while the window has the
+        // focus only.
+        SDL_SetWindowMouseGrab(window.sdl, window.held ? SDL_TRUE : SDL_FALSE);
         refused = watch.refused() || refused;
-        if (!window.held) continue;
-        // As on the platform, a cursor outside the new confinement is
-        // brought to the nearest point inside it (the display server's
-        // barriers only keep a pointer from crossing them). Where it is
-        // is asked of the display server: the layer's own cursor is made
-        // of SDL's window-relative reports, which right after a move of
-        // the window still hold the offset from where it was.
-        int x = 0;
-        int y = 0;
-        SDL_GetGlobalMouseState(&x, &y);
-        const int64_t left = int64_t{window.origin.x} + window.rect.x;
-        const int64_t top = int64_t{window.origin.y} + window.rect.y;
-        const int inside_x = saturate(std::clamp<int64_t>(x, left, left + window.rect.w - 1));
-        const int inside_y = saturate(std::clamp<int64_t>(y, top, top + window.rect.h - 1));
-        if (inside_x != x || inside_y != y) warp_cursor(inside_x, inside_y);
     }
     SDL_ShowCursor(cursor_shown ? SDL_ENABLE : SDL_DISABLE);
     if (screen_saver)
