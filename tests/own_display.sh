@@ -22,6 +22,9 @@ if [ ! -s "$display_file" ]; then
   exit 1
 fi
 export DISPLAY=":$(head -n1 "$display_file")"
+# What the test may change for every client (the keyboard layout) is told by
+# this: a server of its own.
+export QUILLFEN_OWN_DISPLAY="$DISPLAY"
 rm -f "$display_file"
 "$@"
 status=$?
