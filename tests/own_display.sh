@@ -30,6 +30,9 @@ fi
 export DISPLAY=":$(head -n1 "$display_file")"
 # For a test that stops the server for a while.
 export OWN_DISPLAY_SERVER_PID=$server
+# What the test may change for every client (the keyboard layout) is told by
+# this: a server of its own.
+export QUILLFEN_OWN_DISPLAY="$DISPLAY"
 rm -f "$display_file"
 "$@"
 status=$?

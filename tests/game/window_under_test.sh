@@ -2,13 +2,29 @@
 # and resize the game's window, with or without a window manager. Provides
 # the screen's and the client area's geometry, the title and play screens
 # as drawn at any window size, the cursor's confinement, and a real window
-# manager (Openbox) for the scripts that need one.
+# manager (Openbox) for the scripts that need one. The mouse and keyboard are
+# driven through point_at, click and hold_key, which a desktop whose input
+# arrives another way (desktop_under_test.sh) defines anew.
 
 # Sets screen_width and screen_height.
 screen_size() {
   eval "$(xwininfo -root | awk '/ Width:/ {print "screen_width=" $2} / Height:/ {print "screen_height=" $2}')"
 }
 screen_size
+
+# point_at <x> <y>: the pointer to that point of the client area. (xdotool at
+# times waits on for a pointer that has arrived: bounded.)
+point_at() { timeout 2 xdotool mousemove --window "$window" "$1" "$2" || true; }
+# click: the left button pressed and released where the pointer is.
+click() { xdotool click 1; }
+# hold_key <key>: the key held down on the game's window for a moment (the
+# game looks at whether it is down on each pass), then released.
+hold_key() {
+  xdotool windowfocus --sync "$window" || true
+  xdotool keydown "$1"
+  sleep 0.3
+  xdotool keyup "$1"
+}
 
 # Sets cx and cy (the client area's top-left corner on the screen), cw and
 # ch (its size), and origin_x and origin_y for mean_rgb.
@@ -74,10 +90,9 @@ expect_title() {
   while [ "$SECONDS" -le "$deadline" ]; do
     # Moved there from elsewhere, so the game sees motion, on every look: a
     # motion the game took before the report of the window's new place
-    # reached it would stand until the next one. (xdotool at times waits on
-    # for a pointer that has arrived: bounded.)
-    timeout 2 xdotool mousemove --window "$window" $((start_x + start_w / 2 - 20)) $((start_y + start_h / 2)) || true
-    timeout 2 xdotool mousemove --window "$window" $((start_x + start_w / 2)) $((start_y + start_h / 2)) || true
+    # reached it would stand until the next one.
+    point_at $((start_x + start_w / 2 - 20)) $((start_y + start_h / 2))
+    point_at $((start_x + start_w / 2)) $((start_y + start_h / 2))
     sleep 0.1
     shot title
     lit="$(share title "$start_x" "$start_y" "$start_w" "$start_h" "$green")"
@@ -90,7 +105,7 @@ expect_title() {
 
 # expect_play <what>: a click on the lit start button opens the play screen.
 expect_play() {
-  xdotool click 1
+  click
   expect_field "$1"
 }
 

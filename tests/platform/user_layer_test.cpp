@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -169,6 +172,68 @@ TEST_F(LayerTest, AltCombinationsAreSystemKeys) {
         EXPECT_EQ(keys[i].wParam, expected[i].code) << i;
     }
     EXPECT_NE(keys[1].lParam & (1 << 29), 0);  // Alt held
+}
+
+// A keyboard layout set with setxkbmap holds for every client of the X
+// server, so it is changed only on a server of the test's own (which
+// tests/own_display.sh names), and set back to us afterwards.
+class KeyboardLayouts {
+public:
+    static bool allowed() {
+        const char* own = std::getenv("QUILLFEN_OWN_DISPLAY");
+        const char* display = std::getenv("DISPLAY");
+        return own != nullptr && display != nullptr && std::strcmp(own, display) == 0;
+    }
+    ~KeyboardLayouts() { std::system("setxkbmap us"); }
+
+    // The layout in force, once SDL has its keymap (where the layout puts
+    // probe_symbol at probe_place).
+    bool use(const std::string& layout, const char* probe_place, long probe_symbol) {
+        if (std::system(("setxkbmap " + layout).c_str()) != 0) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pump();
+            if (testing_key_symbol_at(probe_place) == probe_symbol) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+TEST_F(LayerTest, LetterAndDigitKeysFollowTheLayoutOrTheirUsPlace) {
+    if (!KeyboardLayouts::allowed())
+        GTEST_SKIP() << "changes the keyboard layout of the X server: runs on a server of its "
+                        "own only (tests/own_display.sh)";
+    KeyboardLayouts layouts;
+    const struct {
+        const char* layout;
+        const char* probe_place;
+        long probe_symbol;
+        std::vector<std::pair<const char*, WPARAM>> keys;  // place, code
+    } cases[] = {
+        {"us", "Q", 'q', {{"Q", 'Q'}, {"Z", 'Z'}, {"1", '1'}, {";", VK_OEM_1}}},
+        // Latin layouts keep their own letters where they put them.
+        {"de", "Z", 'y', {{"Z", 'Y'}, {"Y", 'Z'}, {"Q", 'Q'}, {"1", '1'}}},
+        {"fr",
+         "Q",
+         'a',
+         {{"Q", 'A'}, {"A", 'Q'}, {"M", VK_OEM_COMMA}, {";", 'M'}, {"1", '1'}, {"4", '4'}}},
+        // Cyrillic and Greek symbols: the letters stay on their US places,
+        // the Greek ; on the Q key too.
+        {"ru", "Q", 0x439, {{"Q", 'Q'}, {"Z", 'Z'}, {"F", 'F'}, {"1", '1'}}},
+        {"gr", "W", 0x3c2, {{"Q", 'Q'}, {"W", 'W'}, {"Z", 'Z'}, {"1", '1'}}},
+    };
+    for (const auto& one : cases) {
+        ASSERT_TRUE(layouts.use(one.layout, one.probe_place, one.probe_symbol)) << one.layout;
+        for (const auto& key : one.keys) {
+            ASSERT_TRUE(testing_inject_key_at(window, key.first, true));
+            ASSERT_TRUE(testing_inject_key_at(window, key.first, false));
+            const std::vector<MSG> messages = only(pump(), WM_KEYDOWN, WM_KEYUP);
+            ASSERT_EQ(messages.size(), 2u) << one.layout << " " << key.first;
+            EXPECT_EQ(messages[0].wParam, key.second) << one.layout << " " << key.first;
+            EXPECT_EQ(messages[1].wParam, key.second) << one.layout << " " << key.first;
+        }
+    }
 }
 
 TEST_F(LayerTest, ButtonsCarryTheClientPositionAndTheWheelOneHundredTwentyPerNotch) {

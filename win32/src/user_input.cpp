@@ -1,4 +1,4 @@
-// Platform input made into messages, raw mouse input and the cursor.
+// Platform input made into messages, and raw mouse input.
 #include "user_internal.h"
 
 #include "seams.h"
@@ -20,9 +20,10 @@ constexpr DWORD key_released = 1u << 31;
 // The device handle of raw input: the layer knows one mouse.
 const HANDLE the_mouse = reinterpret_cast<HANDLE>(1);
 
-// The virtual-key code of a key as the keyboard layout produces it; 0 for a
-// key the platform would report under a code this layer does not know.
-UINT virtual_key(SDL_Keycode key) {
+// The virtual-key code of a key's symbol as the keyboard layout produces it;
+// 0 for a symbol the platform would report under a code this layer does not
+// know.
+UINT virtual_key_of_symbol(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
@@ -111,6 +112,34 @@ UINT virtual_key(SDL_Keycode key) {
     }
 }
 
+constexpr int letter_places = SDL_SCANCODE_Z - SDL_SCANCODE_A + 1;
+
+// A Latin layout puts Latin letters on most of the places of a US keyboard's
+// letters (French moves M off them, Turkish has a dotless i); a Cyrillic or
+// a Greek one puts none there.
+bool latin_layout() {
+    int latin = 0;
+    for (int place = SDL_SCANCODE_A; place <= SDL_SCANCODE_Z; ++place) {
+        const SDL_Keycode symbol = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(place));
+        if (symbol >= SDLK_a && symbol <= SDLK_z) ++latin;
+    }
+    return latin > letter_places / 2;
+}
+
+// The virtual-key code of a key. As on the platform, the letter codes stay
+// on a US keyboard's places under a layout without Latin letters, so that a
+// key bound by its letter answers under a Russian or a Greek layout too; a
+// Latin layout keeps its own letters where it puts them (the German Y and Z),
+// and a letter place whose symbol has no code of its own keeps its letter.
+// (SDL already keeps the digits on the top row's places, where French puts
+// & on the 1.)
+UINT virtual_key(const SDL_Keysym& key) {
+    const SDL_Scancode place = key.scancode;
+    if (place < SDL_SCANCODE_A || place > SDL_SCANCODE_Z) return virtual_key_of_symbol(key.sym);
+    const UINT code = latin_layout() ? virtual_key_of_symbol(key.sym) : 0;
+    return code != 0 ? code : 'A' + (place - SDL_SCANCODE_A);
+}
+
 WPARAM modifier_flags() {
     const SDL_Keymod mod = SDL_GetModState();
     return ((mod & KMOD_SHIFT) ? MK_SHIFT : 0) | ((mod & KMOD_CTRL) ? MK_CONTROL : 0);
@@ -124,7 +153,7 @@ void queue_input(HWND window, UINT message, WPARAM wparam, LPARAM lparam, Uint32
 
 void translate_key(const SDL_KeyboardEvent& key) {
     WindowRecord* record = find_sdl_window(key.windowID);
-    const UINT code = virtual_key(key.keysym.sym);
+    const UINT code = virtual_key(key.keysym);
     if (record == nullptr || code == 0) return;
     const bool down = key.type == SDL_KEYDOWN;
     const bool system = (key.keysym.mod & KMOD_ALT) != 0 || code == VK_MENU || code == VK_F10;
@@ -279,18 +308,6 @@ void translate_window_event(const SDL_WindowEvent& event) {
 
 namespace window_layer {
 
-void warp_cursor(int x, int y) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    {
-        UserState& state = user_state();
-        std::lock_guard<std::mutex> hold(state.lock);
-        state.cursor = {x, y};
-        state.warp_pending = true;
-        state.warp_target = {x, y};
-    }
-    SDL_WarpMouseGlobal(x, y);
-}
-
 void translate_event(const SDL_Event& event) {
     UserState& state = user_state();
     if (event.type == state.wake_event) {
@@ -364,58 +381,4 @@ UINT GetRawInputData(HRAWINPUT raw_input, UINT command, LPVOID data, PUINT size,
     if (*size < needed) return failed;
     std::memcpy(data, &slot.data, needed);
     return needed;
-}
-
-BOOL GetCursorPos(LPPOINT point) {
-    if (point == nullptr) return FALSE;
-    std::lock_guard<std::mutex> hold(user_state().lock);
-    *point = user_state().cursor;
-    return TRUE;
-}
-
-BOOL SetCursorPos(int x, int y) {
-    {
-        std::lock_guard<std::mutex> hold(user_state().lock);
-        user_state().cursor = {x, y};
-    }
-    run_on_window_thread([x, y] {
-        warp_cursor(x, y);
-        return LRESULT{0};
-    });
-    return TRUE;
-}
-
-int ShowCursor(BOOL show) {
-    int count = 0;
-    {
-        std::lock_guard<std::mutex> hold(user_state().lock);
-        count = user_state().cursor_count += show ? 1 : -1;
-    }
-    run_on_window_thread([] {
-        apply_system_state();
-        return LRESULT{0};
-    });
-    return count;
-}
-
-BOOL ClipCursor(const RECT* rect) {
-    {
-        UserState& state = user_state();
-        std::lock_guard<std::mutex> hold(state.lock);
-        const bool same = rect == nullptr ? !state.clip_asked
-                                          : state.clip_asked && std::memcmp(&state.asked_clip, rect,
-                                                                            sizeof(RECT)) == 0;
-        // The game confines on every frame: only a change goes to SDL.
-        if (same) return TRUE;
-        state.clip_asked = rect != nullptr;
-        state.asked_clip = rect != nullptr ? *rect : RECT{};
-        settle_clip(state);
-    }
-    // Only a request the display server refused fails the call, not a
-    // hand-over that found the window thread's pump ended (0).
-    constexpr LRESULT applied = 1;
-    constexpr LRESULT refused = 2;
-    const LRESULT result =
-        run_on_window_thread([] { return apply_system_state() ? applied : refused; });
-    return result == refused ? FALSE : TRUE;
 }

@@ -1,12 +1,9 @@
-// Message boxes, the screen saver, and the system's cursor, icon and module
-// handles.
+// Message boxes, the screen saver, and the system's icon and module handles.
 #include "user_internal.h"
 
 #include "message_box.h"
 #include "seams.h"
-#include "x_errors.h"
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace window_layer;
@@ -15,7 +12,6 @@ namespace {
 
 // Stand-ins the handles point at; nothing ever reads through them.
 char module_token;
-char arrow_token;
 char application_icon_token;
 
 // Window thread: the SDL window whose display connection carries a message
@@ -29,98 +25,6 @@ SDL_Window* window_for_box(HWND owner) {
 }
 
 }  // namespace
-
-void window_layer::settle_clip(UserState& state) {
-    RECT clip = state.asked_clip;
-    if (state.screen_known) {
-        clip.left = std::max(clip.left, state.screen.left);
-        clip.top = std::max(clip.top, state.screen.top);
-        clip.right = std::min(clip.right, state.screen.right);
-        clip.bottom = std::min(clip.bottom, state.screen.bottom);
-    }
-    state.clipped = state.clip_asked && clip.left < clip.right && clip.top < clip.bottom;
-    state.clip = state.clipped ? clip : RECT{};
-}
-
-bool window_layer::apply_system_state() {
-    struct Confinement {
-        SDL_Window* sdl;
-        bool held;
-        SDL_Rect rect;  // in window pixels
-        POINT origin;   // the window's client origin on the screen
-    };
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    // The screen: every display's bounds together. The display server takes
-    // no confinement beyond it (X refuses a barrier left of or above it).
-    RECT screen{};
-    const int displays = SDL_GetNumVideoDisplays();
-    for (int i = 0; i < displays; ++i) {
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
-        const RECT display{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
-        if (screen.left >= screen.right) {
-            screen = display;
-            continue;
-        }
-        screen = {std::min(screen.left, display.left), std::min(screen.top, display.top),
-                  std::max(screen.right, display.right), std::max(screen.bottom, display.bottom)};
-    }
-    std::vector<Confinement> windows;
-    bool cursor_shown = true;
-    bool screen_saver = true;
-    {
-        UserState& state = user_state();
-        std::lock_guard<std::mutex> hold(state.lock);
-        state.screen_known = screen.left < screen.right;
-        state.screen = screen;
-        settle_clip(state);
-        cursor_shown = state.cursor_count >= 0;
-        screen_saver = state.screen_saver;
-        for (const auto& entry : state.windows) {
-            const WindowRecord& record = *entry.second;
-            // The part of the rectangle inside the client area, in window pixels.
-            const int64_t left = std::max<int64_t>(state.clip.left, record.origin.x);
-            const int64_t top = std::max<int64_t>(state.clip.top, record.origin.y);
-            const int64_t right =
-                std::min<int64_t>(state.clip.right, int64_t{record.origin.x} + record.width);
-            const int64_t bottom =
-                std::min<int64_t>(state.clip.bottom, int64_t{record.origin.y} + record.height);
-            const bool held = state.clipped && left < right && top < bottom;
-            windows.push_back(
-                {record.sdl, held,
-                 SDL_Rect{saturate(left - record.origin.x), saturate(top - record.origin.y),
-                          saturate(right - left), saturate(bottom - top)},
-                 record.origin});
-        }
-    }
-    bool refused = false;
-    for (const Confinement& window : windows) {
-        const XRequestWatch watch(window.sdl);
-        SDL_SetWindowMouseRect(window.sdl, window.held ? &window.rect : nullptr);
-        refused = watch.refused() || refused;
-        if (!window.held) continue;
-        // As on the platform, a cursor outside the new confinement is
-        // brought to the nearest point inside it (the display server's
-        // barriers only keep a pointer from crossing them). Where it is
-        // is asked of the display server: the layer's own cursor is made
-        // of SDL's window-relative reports, which right after a move of
-        // the window still hold the offset from where it was.
-        int x = 0;
-        int y = 0;
-        SDL_GetGlobalMouseState(&x, &y);
-        const int64_t left = int64_t{window.origin.x} + window.rect.x;
-        const int64_t top = int64_t{window.origin.y} + window.rect.y;
-        const int inside_x = saturate(std::clamp<int64_t>(x, left, left + window.rect.w - 1));
-        const int inside_y = saturate(std::clamp<int64_t>(y, top, top + window.rect.h - 1));
-        if (inside_x != x || inside_y != y) warp_cursor(inside_x, inside_y);
-    }
-    SDL_ShowCursor(cursor_shown ? SDL_ENABLE : SDL_DISABLE);
-    if (screen_saver)
-        SDL_EnableScreenSaver();
-    else
-        SDL_DisableScreenSaver();
-    return !refused;
-}
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string body = text ? text : "";
@@ -146,10 +50,6 @@ BOOL SystemParametersInfoA(UINT action, UINT ui_param, PVOID, UINT) {
         return LRESULT{0};
     });
     return TRUE;
-}
-
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
-    return instance == NULL && name == IDC_ARROW ? reinterpret_cast<HCURSOR>(&arrow_token) : NULL;
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {

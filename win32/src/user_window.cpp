@@ -108,11 +108,15 @@ bool layer_init_subsystem(unsigned int sdl_init_flags) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        choose_x_video();
         hints_set = true;
     }
     const Uint32 missing = sdl_init_flags & ~SDL_WasInit(sdl_init_flags);
     if (missing == 0) return true;
-    if (SDL_InitSubSystem(missing) != 0) return false;
+    if (SDL_InitSubSystem(missing) != 0) {
+        if ((missing & SDL_INIT_VIDEO) && !SDL_WasInit(SDL_INIT_VIDEO)) tell_no_x_display();
+        return false;
+    }
     if (missing & SDL_INIT_VIDEO) {
         // SDL's video puts in a handler of X errors that ends the process.
         take_over_x_errors();

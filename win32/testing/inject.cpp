@@ -64,6 +64,27 @@ bool testing_inject_key(HWND window, const char* key_name, bool down, bool repea
     return push(event);
 }
 
+bool testing_inject_key_at(HWND window, const char* place, bool down) {
+    const Uint32 sdl_id = sdl_id_of(window);
+    if (sdl_id == 0 || place == nullptr) return false;
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(place);
+    if (scancode == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = sdl_id;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    return push(event);
+}
+
+long testing_key_symbol_at(const char* place) {
+    if (place == nullptr) return 0;
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(place);
+    return scancode == SDL_SCANCODE_UNKNOWN ? 0
+                                            : static_cast<long>(SDL_GetKeyFromScancode(scancode));
+}
+
 bool testing_inject_button(HWND window, TestingButton button, bool down) {
     POINT origin{};
     const Uint32 sdl_id = sdl_id_of(window, &origin);

@@ -17,6 +17,14 @@
 bool testing_inject_key(HWND window, const char* key_name, bool down, bool repeat = false,
                         bool alt = false);
 
+// The key at a place of a US keyboard, by SDL's name for the key there ("Q",
+// "1", ";", ...), with the symbol the keyboard layout in force puts there, as
+// a real key press (false for an unknown place).
+bool testing_inject_key_at(HWND window, const char* place, bool down);
+// The symbol the layout in force puts at that place: its Unicode code point
+// for a printable one, 0 for an unknown place.
+long testing_key_symbol_at(const char* place);
+
 enum class TestingButton { left, middle, right };
 // Where the last injected motion left the pointer (else where it really is).
 bool testing_inject_button(HWND window, TestingButton button, bool down);
