@@ -305,7 +305,7 @@ void Renderer::render() {
                     draw_rectangle(*command.shape, pass);
                     break;
                 case Shape::ellipse:
-                    draw_circle(*command.shape, pass);
+                    draw_ellipse(*command.shape, pass);
                     break;
                 default:
                     break;
@@ -459,7 +459,7 @@ void Renderer::draw_rectangle(const Shape& shape, Pass& pass) {
     }
 }
 
-void Renderer::draw_circle(const Shape& shape, Pass& pass) {
+void Renderer::draw_ellipse(const Shape& shape, Pass& pass) {
     pass.begin_shape();
     const Vec2f& centre = shape.points()[0];
     const Vec2f& radii = shape.points()[1];
