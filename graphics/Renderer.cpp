@@ -472,7 +472,7 @@ void Renderer::draw_ellipse(const Shape& shape, Pass& pass) {
     glLineWidth(shape.floats()[1]);
     if (n == 0) return;
     auto rim = [&](int i) {
-        const float a = static_cast<float>(6.2831853 * (static_cast<double>(i) / n));
+        const float a = static_cast<float>(two_pi * (static_cast<double>(i) / n));
         const float x = centre.x + static_cast<float>(std::cos(static_cast<double>(a)) * radii.x);
         const float y = centre.y + static_cast<float>(std::sin(static_cast<double>(a)) * radii.y);
         glVertex2f(x, y);
