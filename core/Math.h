@@ -46,6 +46,11 @@ struct Vec4f {
     };
 };
 
+// A whole turn in radians, to the eight figures an ellipse's rim has always
+// been placed with (the Renderer's pixels rest on them); as a float it is
+// 2 pi's nearest float.
+constexpr double two_pi = 6.2831853;
+
 // The generator behind random_int and random_float, seeded with 3 before
 // main runs.
 extern std::mt19937 rng;

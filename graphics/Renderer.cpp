@@ -1,5 +1,6 @@
 #include "graphics/Renderer.h"
 
+#include "graphics/PixelGrid.h"
 #include "graphics/VertexPlacement.h"
 
 #include <GL/glew.h>
@@ -47,13 +48,18 @@ Vec2f move_model_view(const Vec2f& position, float w, float h, float rotation) {
 //   before; the matrix change keeps each a draw of its own.
 class Renderer::Pass {
 public:
-    // Reads the projection render has set up; the model view is identity.
-    // Runs are gathered in run (its storage kept from frame to frame).
-    explicit Pass(std::vector<float>& storage) : run(storage) {
+    // Reads the projection render has set up over a viewport of the given
+    // size; the model view is identity. Runs are gathered in run (its
+    // storage kept from frame to frame).
+    Pass(std::vector<float>& storage, const Vec2i& viewport) : run(storage) {
         run.clear();
         glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
         placing = placeable(projection);
+        grid_ = pixel_grid(projection, viewport);
     }
+
+    // The target's pixels as the coordinates of Shapes see them.
+    const PixelGrid& grid() const { return grid_; }
 
     // Places a w x h quad at position, turned by rotation, and queues it in
     // the run; a quad wholly beyond one edge of the view would draw nothing
@@ -175,6 +181,7 @@ private:
     bool moved = false;     // the model view is a Sprite's, not identity
     Vec4f current;          // the colour this pass set, when coloured
     bool coloured = false;
+    PixelGrid grid_;
 };
 
 Renderer::Renderer()
@@ -285,7 +292,7 @@ void Renderer::render() {
     glScalef(camera_scale_.x, camera_scale_.y, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    Pass pass(placed_run);
+    Pass pass(placed_run, target_size_);
     for (const DrawCommand& command : queue) {
         if (command.kind == DrawCommand::of_sprite) {
             draw_sprite(*command.sprite, pass);
@@ -298,7 +305,7 @@ void Renderer::render() {
                     draw_rectangle(*command.shape, pass);
                     break;
                 case Shape::ellipse:
-                    draw_circle(*command.shape, pass);
+                    draw_ellipse(*command.shape, pass);
                     break;
                 default:
                     break;
@@ -394,12 +401,15 @@ void Renderer::draw_line(const Shape& shape, Pass& pass) {
     pass.begin_shape();
     const Vec4f& ends = shape.records()[0];
     const Vec4f& colour = shape.records()[1];
-    glLineWidth(shape.floats()[0]);
+    const float width = shape.floats()[0];
+    glLineWidth(width);
     if (!(colour.a > 0)) return;
+    // Off the ties where each rasteriser would pick its own pixels.
+    const Vec4f on = line_on_pixels(pass.grid(), ends, width);
     pass.colour(colour);
     glBegin(GL_LINES);
-    glVertex2f(ends.x1, ends.y1);
-    glVertex2f(ends.x2, ends.y2);
+    glVertex2f(on.x1, on.y1);
+    glVertex2f(on.x2, on.y2);
     glEnd();
 }
 
@@ -430,23 +440,26 @@ void Renderer::draw_rectangle(const Shape& shape, Pass& pass) {
         glEnd();
     }
     if (outline.a > 0) {
+        // A ring around the fill, off the ties where each rasteriser would
+        // pick its own pixels (and leave blips at the corners).
+        const Vec4f on = outline_on_pixels(pass.grid(), Vec4f{x1, y1, x2, y2}, width);
         pass.colour(outline);
         glBegin(GL_LINE_LOOP);
-        glVertex2f(x1, y1);
-        glVertex2f(x2, y1);
-        glVertex2f(x2, y2);
-        glVertex2f(x1, y2);
+        glVertex2f(on.x1, on.y1);
+        glVertex2f(on.x2, on.y1);
+        glVertex2f(on.x2, on.y2);
+        glVertex2f(on.x1, on.y2);
         glEnd();
         glBegin(GL_POINTS);
-        glVertex2f(x1, y1);
-        glVertex2f(x2, y1);
-        glVertex2f(x2, y2);
-        glVertex2f(x1, y2);
+        glVertex2f(on.x1, on.y1);
+        glVertex2f(on.x2, on.y1);
+        glVertex2f(on.x2, on.y2);
+        glVertex2f(on.x1, on.y2);
         glEnd();
     }
 }
 
-void Renderer::draw_circle(const Shape& shape, Pass& pass) {
+void Renderer::draw_ellipse(const Shape& shape, Pass& pass) {
     pass.begin_shape();
     const Vec2f& centre = shape.points()[0];
     const Vec2f& radii = shape.points()[1];
@@ -459,7 +472,7 @@ void Renderer::draw_circle(const Shape& shape, Pass& pass) {
     glLineWidth(shape.floats()[1]);
     if (n == 0) return;
     auto rim = [&](int i) {
-        const float a = static_cast<float>(6.2831853 * (static_cast<double>(i) / n));
+        const float a = static_cast<float>(two_pi * (static_cast<double>(i) / n));
         const float x = centre.x + static_cast<float>(std::cos(static_cast<double>(a)) * radii.x);
         const float y = centre.y + static_cast<float>(std::sin(static_cast<double>(a)) * radii.y);
         glVertex2f(x, y);

@@ -82,7 +82,7 @@ private:
     void draw_sprite(const Sprite& sprite, Pass& pass);
     void draw_line(const Shape& shape, Pass& pass);
     void draw_rectangle(const Shape& shape, Pass& pass);
-    void draw_circle(const Shape& shape, Pass& pass);
+    void draw_ellipse(const Shape& shape, Pass& pass);
     void composite();
     // A glyph Sprite with the default values, owned by the pool.
     Sprite* next_glyph();

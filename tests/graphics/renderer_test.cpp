@@ -1,5 +1,6 @@
 // The Renderer on real OpenGL: off-screen pass, compositing and every
 // primitive, checked pixel by pixel in the window and in the target texture.
+#include "graphics/PixelGrid.h"
 #include "graphics/Renderer.h"
 #include "tests/graphics/GlWindow.h"
 
@@ -659,7 +660,7 @@ class PerPrimitiveDrawing {
 public:
     PerPrimitiveDrawing(const Vec2i& size, const Vec2f& offset, const Vec2f& scale,
                         const Vec2i& span)
-        : target(size.x, size.y) {
+        : target(size.x, size.y), target_size(size) {
         target.begin_pass(span, offset, scale);
     }
     ~PerPrimitiveDrawing() { glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0); }
@@ -712,13 +713,19 @@ public:
         glVertex2f(r.x2, r.y1);
         glVertex2f(r.x1, r.y1);
         glEnd();
+        // The outline where the Renderer puts it, off the rasterisers' ties
+        // (OutlinesAndLinesCoverTheSamePixelsOnEveryRasteriser checks where).
+        GlMatrix projection;
+        glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+        const Vec4f o =
+            outline_on_pixels(pixel_grid(projection, target_size), r, shape.floats()[0]);
         glColor4f(outline.r, outline.g, outline.b, outline.a);
         for (const GLenum mode : {GL_LINE_LOOP, GL_POINTS}) {
             glBegin(mode);
-            glVertex2f(r.x1, r.y1);
-            glVertex2f(r.x2, r.y1);
-            glVertex2f(r.x2, r.y2);
-            glVertex2f(r.x1, r.y2);
+            glVertex2f(o.x1, o.y1);
+            glVertex2f(o.x2, o.y1);
+            glVertex2f(o.x2, o.y2);
+            glVertex2f(o.x1, o.y2);
             glEnd();
         }
     }
@@ -727,6 +734,7 @@ public:
 
 private:
     GlTarget target;
+    Vec2i target_size;
 };
 
 // How the off-screen pass looks at the scene: an offset, a scale, and
@@ -881,6 +889,102 @@ TEST_F(RendererTest, BatchedSpritesReachTheRasteriserWhereGlPlacesThem) {
             << "value " << (differs.first - expected.begin()) << " of " << expected.size()
             << " differs: " << *differs.first << " drawn as " << *differs.second
             << "; camera offset " << camera.offset.x << ", " << camera.offset.y;
+    }
+}
+
+// Outlines and level or upright lines on whole coordinates: exactly these
+// pixels, whichever rasteriser draws them (this case also runs on softpipe,
+// see CMakeLists.txt). Their vertices would lie on pixel edges or centres,
+// where each rasteriser breaks ties its own way.
+TEST_F(RendererTest, OutlinesAndLinesCoverTheSamePixelsOnEveryRasteriser) {
+    open(16, 12);
+    if (const char* driver = std::getenv("GALLIUM_DRIVER")) {
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (name == nullptr || std::strstr(name, driver) == nullptr)
+            GTEST_SKIP() << "GALLIUM_DRIVER=" << driver << " asked for, but GL is "
+                         << (name != nullptr ? name : "unnamed");
+    }
+    constexpr Rgba fill_pixel{255, 0, 0, 255};
+    constexpr Rgba outline_pixel{0, 255, 0, 255};
+    constexpr Rgba line_pixel{0, 0, 255, 255};
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<Shape>&)> shapes;
+        std::function<void(Image&)> pixels;
+    };
+    auto outlined = [](float x1, float y1, float x2, float y2, float width) {
+        return [=](std::vector<Shape>& shapes) {
+            shapes.push_back(rectangle(3, 3, 12, 8, red));
+            shapes.emplace_back().set_rectangle_bounds(Vec4f{x1, y1, x2, y2}, green, no_colour,
+                                                       width);
+        };
+    };
+    auto line = [](Vec4f ends, float width) {
+        return
+            [=](std::vector<Shape>& shapes) { shapes.emplace_back().set_line(ends, blue, width); };
+    };
+    const Case cases[] = {
+        // The health bar's look: a ring around the fill, corners closed,
+        // none of the fill covered, whichever way the corners are given.
+        {"outline 1", outlined(3, 3, 12, 8, 1),
+         [&](Image& image) {
+             paint(image, 2, 2, 13, 9, outline_pixel);
+             paint(image, 3, 3, 12, 8, fill_pixel);
+         }},
+        {"outline 1, corners reversed", outlined(12, 8, 3, 3, 1),
+         [&](Image& image) {
+             paint(image, 2, 2, 13, 9, outline_pixel);
+             paint(image, 3, 3, 12, 8, fill_pixel);
+         }},
+        {"outline 1, corners crossed", outlined(3, 8, 12, 3, 1),
+         [&](Image& image) {
+             paint(image, 2, 2, 13, 9, outline_pixel);
+             paint(image, 3, 3, 12, 8, fill_pixel);
+         }},
+        // Even widths straddle the edge, odd ones put their extra pixel
+        // outside.
+        {"outline 2", outlined(3, 3, 12, 8, 2),
+         [&](Image& image) {
+             paint(image, 2, 2, 13, 9, outline_pixel);
+             paint(image, 4, 4, 11, 7, fill_pixel);
+         }},
+        {"outline 3", outlined(3, 3, 12, 8, 3),
+         [&](Image& image) {
+             paint(image, 1, 1, 14, 10, outline_pixel);
+             paint(image, 4, 4, 11, 7, fill_pixel);
+         }},
+        // A line runs from its first end's pixel up to its last end's.
+        {"lines 1",
+         [&](std::vector<Shape>& shapes) {
+             line({2, 10, 14, 10}, 1)(shapes);
+             line({14, 11, 2, 11}, 1)(shapes);
+             line({5, 1, 5, 9}, 1)(shapes);
+             line({8, 9, 8, 1}, 1)(shapes);
+         },
+         [&](Image& image) {
+             paint(image, 2, 10, 14, 11, line_pixel);
+             paint(image, 3, 11, 15, 12, line_pixel);
+             paint(image, 5, 1, 6, 9, line_pixel);
+             paint(image, 8, 2, 9, 10, line_pixel);
+         }},
+        {"lines 2 and 3",
+         [&](std::vector<Shape>& shapes) {
+             line({14, 10, 2, 10}, 2)(shapes);
+             line({5, 1, 5, 8}, 3)(shapes);
+         },
+         [&](Image& image) {
+             paint(image, 3, 9, 15, 11, line_pixel);
+             paint(image, 4, 1, 7, 8, line_pixel);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<Shape> shapes;
+        c.shapes(shapes);
+        for (const Shape& shape : shapes) renderer->draw(shape);
+        Image want = filled(16, 12, clear_texel);
+        c.pixels(want);
+        EXPECT_EQ(render_target(), want) << c.what;
+        renderer->clear();
     }
 }
 
