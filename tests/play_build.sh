@@ -18,7 +18,10 @@ read -r -a targets < <(awk '$1 == "scripts/build" { for (i = 3; i <= NF; ++i) pr
   END { print "" }' "$source_dir/scripts/play")
 [ "${#targets[@]}" -gt 0 ] || fail "scripts/play builds every target (no target named after the preset)"
 
-inputs="$("$ninja" -C "$build_dir" -t inputs "${targets[@]}")"
+# One path a line; ninja quotes for the shell a path that needs it (a
+# checkout under a folder with a space in its name).
+inputs="$("$ninja" -C "$build_dir" -t inputs "${targets[@]}" |
+  sed -e "/^'.*'\$/ { s/^'//; s/'\$//; s/'\\\\''/'/g }")"
 
 "$ninja" -C "$build_dir" -t commands "${targets[@]}" | grep -qE -- '-o run/quillfen( |$)' ||
   fail "building ${targets[*]} does not link the program into its run folder"

@@ -62,8 +62,9 @@ struct ChildRun {
 ChildRun run_child(const std::string& completion, const std::string& mp3) {
     ChildRun run;
     auto start = std::chrono::steady_clock::now();
-    std::string command = std::filesystem::read_symlink("/proc/self/exe").string() +
-                          " --play-and-return " + completion + " " + mp3;
+    // The program's path quoted for the shell, wherever the build lies.
+    std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                          "' --play-and-return " + completion + " " + mp3;
     FILE* child = popen(command.c_str(), "r");
     char buffer[256];
     while (child && std::fgets(buffer, sizeof(buffer), child)) run.output += buffer;

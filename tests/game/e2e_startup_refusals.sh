@@ -27,8 +27,8 @@ expect_quiet 6
 # thread cannot start. Root is not held to the limit, so the program runs
 # as an unprivileged user. (The address sanitizer's leak check needs a
 # thread of its own at exit, which the limit forbids too.)
-few_processes="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 prlimit --nproc=1
-  $(realpath "$(dirname "$0")/../unprivileged.sh")"
+unprivileged="$(printf %q "$(realpath "$(dirname "$0")/../unprivileged.sh")")"
+few_processes="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 prlimit --nproc=1 $unprivileged"
 try no_game_thread 'Could not start the game thread' 'true' "$few_processes"
 # Sparse files of gigabytes: refused before they are read, with one line.
 try huge_config 'Could not load "config.txt"' 'truncate -s 2G config.txt'

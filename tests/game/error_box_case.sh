@@ -9,7 +9,7 @@ error_boxes() {
 }
 
 # try <case name> <box text> <command preparing the scratch folder>
-#     [<command the program is started through>]
+#     [<command the program is started through, words quoted for the shell>]
 try() {
   case_name="$1"
   local text="$2"
@@ -20,7 +20,7 @@ try() {
   copy_run_folder "$scratch"
   (cd "$scratch" && eval "$3")
 
-  (cd "$scratch" && exec $launcher "$program" >stdout 2>stderr) &
+  (cd "$scratch" && eval "exec $launcher \"\$program\" >stdout 2>stderr") &
   pid=$!
   local boxes=""
   for _ in $(seq 200); do
