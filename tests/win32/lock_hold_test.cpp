@@ -2,6 +2,7 @@
 // server: with the server stopped, a thread blocked on it in one of the
 // layer's calls holds up no other thread's call. Each case stops the X
 // server of its own (own_display.sh) and lets it go on before it ends.
+#include "tests/core/eventually.h"
 #include "tests/graphics/GlWindow.h"
 
 #include <windows.h>
@@ -19,15 +20,11 @@
 #include <fstream>
 #include <future>
 #include <string>
-#include <thread>
 
 namespace {
 
 // How long a call that waits for nobody may take, however busy the machine.
 constexpr auto answer_limit = std::chrono::seconds(10);
-// How long the blocked thread may take to reach its wait for the server.
-constexpr auto reach_limit = std::chrono::seconds(20);
-
 // The display server of this case, stopped (SIGSTOP) until resumed or until
 // this goes out of scope, so no case leaves it stopped.
 class StoppedServer {
@@ -57,18 +54,15 @@ private:
 };
 
 // True once the thread sleeps in poll(2), where an X connection waits for
-// its server's answer; false if it does not get there within reach_limit.
+// its server's answer; false if it does not get there in time.
 bool reaches_its_wait_for_the_server(pid_t thread) {
     const std::string path = "/proc/self/task/" + std::to_string(thread) + "/syscall";
-    const auto end = std::chrono::steady_clock::now() + reach_limit;
-    for (;;) {
+    return eventually([&] {
         std::ifstream file(path);
         long number = -1;
         file >> number;
-        if (number == SYS_poll || number == SYS_ppoll) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
+        return number == SYS_poll || number == SYS_ppoll;
+    });
 }
 
 PIXELFORMATDESCRIPTOR game_descriptor() {
