@@ -165,6 +165,27 @@ TEST_F(AudioMemoryLimit, BlocksThatCannotBeQueuedAreDroppedAndALaterSoundPlays) 
     EXPECT_TRUE(joined(recordings.back()) == reference);
 }
 
+TEST_F(AudioMemoryLimit, APlayWithNoMemoryLeftIsToldAndALaterOnePlays) {
+    testing_wave_record(WaveCompletion::immediate);
+    std::string mp3 = make_mp3("no_memory_at_all", Tone{0.2, 44100, 2, "sine 440 vol 0.5"});
+    MemoryFile file(mp3.c_str());
+    Music music;
+    music.set(&file, Music::mp3);
+    CapturedStdout captured;
+    {
+        AllocationLimit nothing(0);
+        music.play(nullptr);
+        music.play(nullptr);
+    }
+    EXPECT_EQ(captured.take(), "[!] Music::play: Out of memory; the sound is not played.\n");
+    EXPECT_TRUE(audio_idle());
+    music.play(nullptr);
+    ASSERT_TRUE(eventually(audio_idle));
+    auto recordings = testing_wave_recordings();
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_TRUE(joined(recordings[0]) == mp3_reference(mp3));
+}
+
 TEST_F(AudioMemoryLimit, AQueueThatFailsLeavesTheVoiceAsItWas) {
     testing_wave_record(WaveCompletion::immediate);
     AudioOutput out;
