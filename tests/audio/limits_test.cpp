@@ -131,6 +131,8 @@ TEST(AudioTaskLimit, AThreadThatCannotStartCostsItsSoundAndIsToldOnce) {
 // decoded samples or a mix buffer.
 constexpr size_t small_allocations_only = 4096;
 
+// The lines these cases look for are told once per process; ctest runs each
+// case in a process of its own.
 class AudioMemoryLimit : public AudioSuite {};
 
 size_t occurrences(const std::string& text, const std::string& line) {
