@@ -22,6 +22,11 @@ std::atomic<bool> mixer_start_failure_told{false};
 std::atomic<bool> queue_failure_told{false};
 std::atomic<bool> mix_buffer_failure_told{false};
 
+void tell_block_dropped() {
+    if (!queue_failure_told.exchange(true))
+        std::cout << "[!] AudioOutput::queue: Out of memory; a block of sound was dropped.\n";
+}
+
 // Makes sure out is mixed, widens the block and queues it on out, and ends
 // the caller's use of out. A block that cannot be mixed (no mixer thread, no
 // memory) is dropped.
@@ -34,8 +39,8 @@ void deliver(AudioOutput* out, PcmBlock* block) {
         if (widened) {
             pcm_to_int32(widened.get(), block->data, count, block->bits);
             AudioOutput::queue(out, block, widened.get(), count);
-        } else if (!queue_failure_told.exchange(true)) {
-            std::cout << "[!] AudioOutput::queue: Out of memory; a block of sound was dropped.\n";
+        } else {
+            tell_block_dropped();
         }
     }
     AudioOutput::release(out);
@@ -145,9 +150,7 @@ AudioOutput* AudioOutput::get(int32_t bits, int32_t channels, int32_t rate) {
             output_registry->outputs.append(made.get());
             out = made.release();
         } catch (const std::bad_alloc&) {
-            if (!queue_failure_told.exchange(true))
-                std::cout
-                    << "[!] AudioOutput::queue: Out of memory; a block of sound was dropped.\n";
+            tell_block_dropped();
             return nullptr;
         }
     }
@@ -220,8 +223,7 @@ void AudioOutput::queue(AudioOutput* out, PcmBlock* block, const int32_t* sample
                 voice->buffering = 1;
         }
     } catch (const std::bad_alloc&) {
-        if (!queue_failure_told.exchange(true))
-            std::cout << "[!] AudioOutput::queue: Out of memory; a block of sound was dropped.\n";
+        tell_block_dropped();
     }
 }
 

@@ -16,7 +16,7 @@ struct Music {
     void set_kind(uint32_t new_kind);
     // Starts one more stream of the file (channel null: its own format).
     // Nothing without a file, with another kind, or once the file was found
-    // to hold no format.
+    // to hold no format; nothing either, told once, when memory runs out.
     void play(AudioChannel* channel);
     // Removes this handle's streams from both players; the file is let go.
     void stop();

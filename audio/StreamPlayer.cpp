@@ -43,7 +43,12 @@ void StreamPlayer::start(Stream* stream) {
     bool started = true;
     {
         MutexLock held(lock);
-        streams.append(stream);
+        try {
+            streams.append(stream);
+        } catch (const std::bad_alloc&) {
+            delete stream;
+            throw;
+        }
         // The decode thread decides to end under this lock, so either it
         // will still see this stream, or it has already left and a new one
         // starts.

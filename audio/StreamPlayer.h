@@ -75,7 +75,8 @@ protected:
 
     // Appends the stream and starts a decode thread unless one runs. When
     // none can be started the stream is destroyed unplayed (told once), and
-    // the next play tries again.
+    // the next play tries again. Throws std::bad_alloc, having destroyed the
+    // stream, when memory runs out.
     void start(Stream* stream);
     // Ends the decode thread and destroys every stream left.
     void shut_down();

@@ -34,8 +34,8 @@ size_t threads_of_this_process() {
     return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
-// The child: plays the MP3 twice with room for `spare` more threads, then
-// once more with the limit lifted. Prints what a user would see and a line
+// The child: plays the MP3 with room for `spare` more threads, then once
+// more with the limit lifted. Prints what a user would see and a line
 // for each check that held.
 int play_under_task_limit(int spare, const char* path) {
     testing_wave_record(WaveCompletion::immediate);
@@ -47,7 +47,11 @@ int play_under_task_limit(int spare, const char* path) {
 
     // A first thread started and joined: a sanitizer's runtime starts a
     // thread of its own beside the first, which would take a spare slot.
-    std::thread([] {}).join();
+    // Joined, a thread may still count until it is gone from the process.
+    pid_t first = 0;
+    std::thread([&first] { first = gettid(); }).join();
+    const std::string first_task = "/proc/self/task/" + std::to_string(first);
+    if (!eventually([&] { return !std::filesystem::exists(first_task); })) return 1;
 
     const uid_t uid = first_unnamed_uid + static_cast<uid_t>(getpid());
     if (setgid(uid) != 0 || setuid(uid) != 0) return skipped_status;
@@ -57,10 +61,15 @@ int play_under_task_limit(int spare, const char* path) {
     limited.rlim_cur = threads_of_this_process() + static_cast<rlim_t>(spare);
     if (setrlimit(RLIMIT_NPROC, &limited) != 0) return skipped_status;
 
-    music.play(nullptr);
-    bool idle = eventually(audio_idle);
-    music.play(nullptr);
-    idle = idle && eventually(audio_idle);
+    // Without a spare thread every play meets the limit. With one, the
+    // sound's every block meets it at the mixer; a second play could find
+    // the first decode thread not yet gone and meet it there instead.
+    const int plays = spare == 0 ? 2 : 1;
+    bool idle = true;
+    for (int i = 0; i < plays; ++i) {
+        music.play(nullptr);
+        idle = eventually(audio_idle) && idle;
+    }
     if (idle && testing_wave_recordings().empty()) std::printf("silent and idle under the limit\n");
     std::fflush(stdout);
 
@@ -122,6 +131,8 @@ TEST(AudioTaskLimit, AThreadThatCannotStartCostsItsSoundAndIsToldOnce) {
 // decoded samples or a mix buffer.
 constexpr size_t small_allocations_only = 4096;
 
+// The lines these cases look for are told once per process; ctest runs each
+// case in a process of its own.
 class AudioMemoryLimit : public AudioSuite {};
 
 size_t occurrences(const std::string& text, const std::string& line) {
@@ -163,6 +174,27 @@ TEST_F(AudioMemoryLimit, BlocksThatCannotBeQueuedAreDroppedAndALaterSoundPlays) 
     auto recordings = testing_wave_recordings();
     ASSERT_FALSE(recordings.empty());
     EXPECT_TRUE(joined(recordings.back()) == reference);
+}
+
+TEST_F(AudioMemoryLimit, APlayWithNoMemoryLeftIsToldAndALaterOnePlays) {
+    testing_wave_record(WaveCompletion::immediate);
+    std::string mp3 = make_mp3("no_memory_at_all", Tone{0.2, 44100, 2, "sine 440 vol 0.5"});
+    MemoryFile file(mp3.c_str());
+    Music music;
+    music.set(&file, Music::mp3);
+    CapturedStdout captured;
+    {
+        AllocationLimit nothing(0);
+        music.play(nullptr);
+        music.play(nullptr);
+    }
+    EXPECT_EQ(captured.take(), "[!] Music::play: Out of memory; the sound is not played.\n");
+    EXPECT_TRUE(audio_idle());
+    music.play(nullptr);
+    ASSERT_TRUE(eventually(audio_idle));
+    auto recordings = testing_wave_recordings();
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_TRUE(joined(recordings[0]) == mp3_reference(mp3));
 }
 
 TEST_F(AudioMemoryLimit, AQueueThatFailsLeavesTheVoiceAsItWas) {
