@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A sound device that never answers, as a user may have one: SDL's disk
-# driver writing into a FIFO that nobody reads, and a sound server that
-# accepts the connection and never replies. The game goes on without sound:
+# driver writing into a FIFO that nobody reads, or whose reader stops
+# reading and keeps it open, and a sound server that accepts the connection
+# and never replies. The game goes on without sound:
 # the title screen shows, START starts play, the ship fires with SHOOT held,
 # and the close request ends the program with code 0 within 5 s.
 # Usage: e2e_silent_sound_device.sh <quillfen in its run folder> <close tool>, on an X server of its own
@@ -53,6 +54,15 @@ play_without_sound() {
 case_name="a FIFO nobody reads"
 mkfifo "$work/speakers"
 play_without_sound SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/speakers"
+
+case_name="a FIFO whose reader stops reading"
+mkfifo "$work/stalled"
+# Two blocks of the device are read, then the FIFO is held open unread: a
+# write stops with the device's stdio stream holding data.
+( exec 0<"$work/stalled"; head -c 16384 >/dev/null; exec sleep 600 ) &
+reader=$!
+play_without_sound SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/stalled"
+kill "$reader"
 
 case_name="a sound server that never answers"
 if command -v python3 >/dev/null; then

@@ -44,8 +44,9 @@ struct WaveQueue {
 };
 
 // The consumer of one device's queue. Destroying it stops it: it no longer
-// touches the queue afterwards. waveOutClose destroys it once the queue is
-// empty and closing is set.
+// touches the queue afterwards. It is destroyed once waveOutClose has found
+// the queue empty and set closing, by the last call still using the device
+// (waveOutClose itself, unless a call on another thread holds it).
 class WaveSink {
 public:
     virtual ~WaveSink() = default;

@@ -83,12 +83,16 @@ constexpr auto open_answer_time = std::chrono::milliseconds(2500);
 // written beyond that is played into nothing.
 constexpr DWORD owed_seconds = 10;
 // How long waveOutClose waits for the device to let go; one that does not is
-// left to close by itself. An open that SDL refused while another device of
-// the layer was open waits as long for one to close, and tries once more:
-// some of SDL's drivers (dummy) allow one open device at a time and refuse
-// another at once, and the application may open a device as it closes
-// another on another thread.
+// left to close by itself.
 constexpr auto close_answer_time = std::chrono::milliseconds(500);
+// How long an open that SDL refused while another device of the layer was
+// open waits for one to close before it tries once more: some of SDL's
+// drivers (dummy) allow one open device at a time and refuse another at
+// once, and the application may open a device as it closes another on
+// another thread (a close plays out what the device holds first, and on a
+// busy machine it took longer than waveOutClose waits). Less than
+// waveOutOpen waits, so that a device refused for one held open is told.
+constexpr auto refused_open_wait = std::chrono::milliseconds(2000);
 // How often the device's thread looks whether the device is lost, and how
 // often it then tries to open it anew.
 constexpr auto loss_check_interval = std::chrono::milliseconds(50);
@@ -99,6 +103,11 @@ constexpr auto reopen_interval = std::chrono::milliseconds(200);
 // 44100 Hz), so that a busy machine's late block is not taken for it; a
 // device so mistaken is taken back when it asks again.
 constexpr auto stall_time = std::chrono::milliseconds(400);
+// Blocks a device opened anew asks for before the devices that stopped
+// asking are taken for dead and closed; and how many of those are kept at
+// most before no other is opened.
+constexpr std::uint64_t healthy_blocks = 10;
+constexpr std::size_t most_stalled = 2;
 // How long the process's end waits for device threads still closing before
 // it ends without them.
 constexpr auto exit_answer_time = std::chrono::milliseconds(1000);
@@ -113,9 +122,8 @@ struct Streams {
     std::condition_variable changed;
     // SDL devices opened and not closed yet.
     int devices_open = 0;
-    // Device threads whose handle is closed (or given up) and that have not
-    // ended.
-    int threads_closing = 0;
+    // Device threads and closers that have not ended.
+    int threads = 0;
     // Opens waveOutOpen stopped waiting for that are not answered yet.
     int unanswered_opens = 0;
 };
@@ -135,7 +143,7 @@ int devices_open() {
 bool device_closed_since(int before) {
     Streams& shared = streams();
     std::unique_lock<std::mutex> held(shared.lock);
-    return shared.changed.wait_for(held, close_answer_time,
+    return shared.changed.wait_for(held, refused_open_wait,
                                    [&] { return shared.devices_open < before; });
 }
 
@@ -149,16 +157,31 @@ void close_device(SDL_AudioDeviceID id) {
     shared.changed.notify_all();
 }
 
+// Counts a thread that is about to start, or one that ended or never
+// started.
+void thread_starts() {
+    Streams& shared = streams();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    ++shared.threads;
+}
+
+void thread_ends() {
+    Streams& shared = streams();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    --shared.threads;
+    shared.changed.notify_all();
+}
+
 // At process exit, before the standard streams are flushed: a device thread
-// still closing may be stuck in SDL for good (a disk device writing into a
-// FIFO whose reader stopped reading), and exit() would flush that device's
-// stdio stream and wait with it. After a while the process ends without
-// them, with the program's own output flushed and its exit status.
+// may be stuck in SDL for good (closing a disk device whose write into a
+// FIFO never returns, as its reader stopped reading), and exit() would
+// flush that device's stdio stream and wait with it. After a while the
+// process ends without them, with the program's own output flushed and its
+// exit status.
 void end_without_stuck_devices(int status, void*) {
     Streams& shared = streams();
     std::unique_lock<std::mutex> held(shared.lock);
-    if (shared.changed.wait_for(held, exit_answer_time,
-                                [&] { return shared.threads_closing == 0; }))
+    if (shared.changed.wait_for(held, exit_answer_time, [&] { return shared.threads == 0; }))
         return;
     held.unlock();
     std::fflush(stdout);
@@ -184,7 +207,7 @@ void end_without_stuck_devices(int status, void*) {
 // lost goes on taking the queue at its pace into nothing, and while no
 // device plays at all the queue is paced here, so that what plays after
 // its return is what the application writes then.
-struct SdlStream {
+struct SdlStream : std::enable_shared_from_this<SdlStream> {
     // The SDL device of one open: the callback's userdata, so that the
     // callback of a lost device tells it is no longer the one that plays.
     struct Opened {
@@ -204,8 +227,9 @@ struct SdlStream {
     // With no device playing: completes the headers whose play time has
     // passed (lock held). Returns how long until the next one is due.
     Clock::duration pace(Clock::time_point now);
-    // The thread's last step.
-    void thread_done();
+    // Hands the devices that stopped asking to a thread that closes them
+    // (lock held).
+    void close_stalled();
 
     WAVEFORMATEX format{};
     DWORD bytes_per_second = 0;
@@ -218,14 +242,16 @@ struct SdlStream {
     WaveQueue* queue = nullptr;
     // The device that plays the queue; 0 while none does.
     SDL_AudioDeviceID current = 0;
-    // A device taken for lost as it stopped asking for blocks, until it
-    // asks again or another plays.
-    SDL_AudioDeviceID stalled = 0;
+    // Devices taken for lost as they stopped asking for blocks, until one
+    // asks again or another has played a while; closed then, as closing
+    // one may wait for good.
+    std::vector<SDL_AudioDeviceID> stalled;
     Uint8 silence = 0;
-    // Blocks the playing device has asked for, over every device opened,
-    // and when it last asked.
+    // Blocks the playing device has asked for, over every device opened;
+    // when it last asked; how many had been asked for when it began.
     std::uint64_t blocks = 0;
     Clock::time_point last_block;
+    std::uint64_t first_block = 0;
     // The block that took the last byte written so far.
     std::uint64_t last_data_block = 0;
     // While no device plays: when the oldest header is due, for which one
@@ -244,8 +270,9 @@ struct SdlStream {
     bool start_asked = false;
     bool closing = false;
     bool finished = false;
-    // Counted in Streams (guarded by its lock).
-    bool counted_closing_thread = false;
+    // Each open's record, the callback's userdata, which lives until the
+    // stream does; a deque keeps them in place. The device thread's alone.
+    std::deque<Opened> opens;
 };
 
 void SDLCALL SdlStream::play_queued(void* userdata, Uint8* buffer, int length) {
@@ -255,9 +282,12 @@ void SDLCALL SdlStream::play_queued(void* userdata, Uint8* buffer, int length) {
     DWORD filled = 0;
     std::lock_guard<std::mutex> guard(stream.lock);
     // A device mistaken for lost asks again: it plays on.
-    if (stream.current == 0 && opened.id == stream.stalled) {
-        stream.current = stream.stalled;
-        stream.stalled = 0;
+    if (stream.current == 0) {
+        auto found = std::find(stream.stalled.begin(), stream.stalled.end(), opened.id);
+        if (found != stream.stalled.end()) {
+            stream.current = opened.id;
+            stream.stalled.erase(found);
+        }
     }
     if (opened.id == stream.current) {
         ++stream.blocks;
@@ -360,19 +390,27 @@ void SdlStream::stand_in() {
     while (!closing && !answered) changed.wait_for(held, pace(Clock::now()));
 }
 
-void SdlStream::thread_done() {
-    Streams& shared = streams();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    if (counted_closing_thread) --shared.threads_closing;
-    counted_closing_thread = false;
-    shared.changed.notify_all();
+void SdlStream::close_stalled() {
+    std::vector<SDL_AudioDeviceID> closed = std::move(stalled);
+    stalled.clear();
+    thread_starts();
+    try {
+        // The closer keeps the stream, whose records the callbacks use until
+        // each device is closed.
+        std::thread([kept = shared_from_this(), closed] {
+            using_sdl_on_this_thread();
+            for (SDL_AudioDeviceID id : closed) close_device(id);
+            thread_ends();
+        }).detach();
+    } catch (const std::system_error&) {
+        // Closed with the stream, then.
+        thread_ends();
+        stalled = closed;
+    }
 }
 
 void SdlStream::run() {
     using_sdl_on_this_thread();
-    // Each open's record lives until its device is closed; a deque keeps
-    // them in place.
-    std::deque<Opened> opens;
     MMRESULT opened = MMSYSERR_NOERROR;
     SDL_AudioDeviceID id = 0;
     if (!layer_init_subsystem(SDL_INIT_AUDIO)) {
@@ -414,11 +452,17 @@ void SdlStream::run() {
         if (closing) break;
         auto now = Clock::now();
         if (current != 0 && SDL_GetAudioDeviceStatus(current) != SDL_AUDIO_STOPPED) {
-            if (!started || now - last_block < stall_time) continue;
+            if (!started || now - last_block < stall_time) {
+                if (!stalled.empty() && blocks - first_block >= healthy_blocks) close_stalled();
+                continue;
+            }
             // It stopped asking: the queue is paced here until a device plays.
-            stalled = current;
+            stalled.push_back(current);
             current = 0;
         }
+        // Devices that stop as soon as they are opened (a FIFO whose reader
+        // stopped takes each one's first blocks and no more): no more of them.
+        if (stalled.size() >= most_stalled) continue;
         if (now < next_reopen) continue;
         next_reopen = now + reopen_interval;
         held.unlock();
@@ -430,15 +474,13 @@ void SdlStream::run() {
             continue;
         }
         SDL_AudioDeviceID lost = current;
-        SDL_AudioDeviceID stopped_asking = stalled;
         current = fresh;
-        stalled = 0;
         played = true;
         last_block = Clock::now();
+        first_block = blocks;
         held.unlock();
         if (started) SDL_PauseAudioDevice(fresh, 0);
         if (lost != 0) close_device(lost);
-        if (stopped_asking != 0) close_device(stopped_asking);
         held.lock();
     }
 
@@ -453,18 +495,18 @@ void SdlStream::run() {
             changed.wait_for(held, std::chrono::milliseconds(1));
     }
     SDL_AudioDeviceID last = current;
-    SDL_AudioDeviceID stopped_asking = stalled;
+    std::vector<SDL_AudioDeviceID> stopped_asking = std::move(stalled);
     current = 0;
-    stalled = 0;
+    stalled.clear();
     held.unlock();
     if (last != 0) close_device(last);
     // One that stopped asking may never let go.
-    if (stopped_asking != 0) close_device(stopped_asking);
+    for (SDL_AudioDeviceID stopped : stopped_asking) close_device(stopped);
     held.lock();
     finished = true;
     changed.notify_all();
     held.unlock();
-    thread_done();
+    thread_ends();
 }
 
 // The handle's end of an SdlStream, which owns the stream's thread and its
@@ -480,12 +522,6 @@ public:
         stream->queue = nullptr;
         stream->closing = true;
         stream->changed.notify_all();
-        {
-            Streams& shared = streams();
-            std::lock_guard<std::mutex> guard(shared.lock);
-            stream->counted_closing_thread = true;
-            ++shared.threads_closing;
-        }
         bool finished =
             stream->changed.wait_for(held, close_answer_time, [&] { return stream->finished; });
         held.unlock();
@@ -524,9 +560,11 @@ public:
         auto opened = std::make_unique<SdlStreamSink>(stream);
         // The thread keeps the stream for as long as it runs. A thread that
         // cannot start (the process is at its task limit) costs this sound.
+        thread_starts();
         try {
             opened->thread = std::thread([stream] { stream->run(); });
         } catch (const std::system_error&) {
+            thread_ends();
             return MMSYSERR_NOMEM;
         }
         std::unique_lock<std::mutex> held(stream->lock);
@@ -546,11 +584,6 @@ public:
                 stream->queue = nullptr;
                 stream->closing = true;
                 stream->changed.notify_all();
-                {
-                    std::lock_guard<std::mutex> guard(shared.lock);
-                    stream->counted_closing_thread = true;
-                    ++shared.threads_closing;
-                }
                 held.unlock();
                 opened->thread.detach();
                 return MMSYSERR_NOMEM;
