@@ -10,7 +10,7 @@
 // game queued for that frame (each Sprite a copy with its colour and turn,
 // each rectangle a fill and an outline) into three 640 x 360 target
 // textures, composited the same way and presented, from the same images and
-// glyphs (the game's textures read back). Two scenes: the title screen, and
+// glyphs (the game's textures read back, with their filters). Two scenes: the title screen, and
 // a busy moment of play (a seeded run with SHOOT held). Each scene is held
 // still and drawn again and again; blocks of frames alternate between the
 // game and the peer, and each block's CPU time of the whole process (every
@@ -88,11 +88,34 @@ SDL_Color colour_of(const Vec4f& c) {
     return {byte_of(c.r), byte_of(c.g), byte_of(c.b), byte_of(c.a)};
 }
 
-// The game's frame: its renderers' queues, and the pixels of every texture
-// they use (read back while the game's context is current).
+// A texture of the game as the peer makes it: its texels (a glyph's
+// coverage as the alpha of white) and whether it is filtered linearly.
+struct TexelCopy {
+    Image image;
+    bool smooth = false;
+};
+
+// The texels and filter of one of the game's textures (its context current).
+TexelCopy copy_of(GLuint name) {
+    TexelCopy copy{texture_image(name)};
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint filter = 0;
+    GLint format = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    copy.smooth = filter == GL_LINEAR;
+    if (format == GL_ALPHA)
+        for (Rgba& texel : copy.image.pixels) texel = {255, 255, 255, texel.a};
+    return copy;
+}
+
+// The game's frame: its renderers' queues, and every texture they use.
 struct Frame {
     std::array<std::vector<PeerItem>, 3> layers;
-    std::map<GLuint, Image> images;
+    std::map<GLuint, TexelCopy> textures;
 };
 
 class GameScene {
@@ -211,7 +234,7 @@ private:
         const Texture* texture = sprite.texture();
         if (texture == nullptr || texture->get_name() == 0 || !(sprite.colour().a > 0)) return;
         const GLuint name = texture->get_name();
-        if (frame.images.count(name) == 0) frame.images[name] = texture_image(name);
+        if (frame.textures.count(name) == 0) frame.textures[name] = copy_of(name);
         const Vec2i size = texture->get_size();
         const Vec4f t = sprite.texture_rect();
         PeerItem item;
@@ -300,13 +323,16 @@ public:
 
     // The frame's images as textures of this renderer (once).
     void load(const Frame& frame) {
-        for (const auto& [name, image] : frame.images) {
+        for (const auto& [name, copy] : frame.textures) {
             if (textures.count(name) != 0) continue;
+            const Image& image = copy.image;
             SDL_Texture* texture =
                 SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
                                   image.width, image.height);
             SDL_UpdateTexture(texture, nullptr, image.pixels.data(), image.width * 4);
             SDL_SetTextureBlendMode(texture, sprite_blend);
+            SDL_SetTextureScaleMode(texture,
+                                    copy.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
             textures[name] = texture;
         }
     }
