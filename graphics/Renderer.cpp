@@ -350,6 +350,14 @@ void Renderer::composite() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     if (!(colour_.a > 0)) return;
+    if (queue.empty()) {
+        // The target is transparent, and laid over the window premultiplied
+        // it would leave every pixel as it is: its quad is not drawn (the
+        // title screen's field and bars queue nothing, and each quad is a
+        // window's worth of fragments). The target is bound all the same.
+        glBindTexture(GL_TEXTURE_2D, target_texture);
+        return;
+    }
     glEnable(GL_TEXTURE_2D);
     const float w = display_size_.x;
     const float h = display_size_.y;
