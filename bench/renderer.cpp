@@ -12,11 +12,16 @@
 // reach). SDL2's own renderer (its OpenGL driver, batching on) draws the
 // plain scene as a peer would: SDL_RenderCopy into a 640 x 360 target
 // texture, stretched onto a window of its own, with the Renderer's blending;
-// its first frame must equal the Renderer's byte for byte. Each case reports wall time and the
-// drawing thread's CPU time per frame, as the median of the repetitions, and the minor page faults
-// per frame of the drawing thread (the driver's heap churn) and of the whole process (with the
-// rasteriser threads, noisier); after the runs a table gives the Renderer's times as ratios to both
-// references, and how many sprites fit in a 60 Hz frame.
+// its first frame must equal the Renderer's byte for byte. Each case
+// reports wall time and the drawing thread's CPU time per frame, as the
+// median of the repetitions, the CPU time per frame of every thread of the
+// process (llvmpipe's rasteriser threads do most of the work, and on a
+// shared machine their CPU time is steadier than the wall clock), and the
+// minor page faults per frame of the drawing thread (the driver's heap
+// churn) and of the whole process (noisier); after the runs a table gives
+// the Renderer's times as ratios to the references (procs/sdl: the whole
+// process's CPU time), and how many sprites fit in a 60 Hz frame. On a
+// busy machine add --benchmark_enable_random_interleaving=true.
 #include "graphics/Renderer.h"
 #include "tests/graphics/GlWindow.h"
 
@@ -84,14 +89,30 @@ long minor_faults(int who) {
     return usage.ru_minflt;
 }
 
-// Times frame() once per iteration; the page faults per frame as counters.
+// CPU milliseconds so far of every thread of the process (the driver's
+// rasteriser threads included).
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+const char* const process_cpu_counter = "process cpu ms/frame";
+
+// Times frame() once per iteration; the process's CPU time and the page
+// faults per frame as counters.
 template <typename Frame>
 void measure(benchmark::State& state, Frame frame) {
     frame();  // the first frame allocates what later frames reuse
     const long thread_before = minor_faults(RUSAGE_THREAD);
     const long process_before = minor_faults(RUSAGE_SELF);
+    const double cpu_before = process_cpu_ms();
     for (auto _ : state) frame();
     const double frames = static_cast<double>(state.iterations());
+    state.counters[process_cpu_counter] = (process_cpu_ms() - cpu_before) / frames;
     state.counters["faults/frame"] =
         static_cast<double>(minor_faults(RUSAGE_THREAD) - thread_before) / frames;
     state.counters["process faults/frame"] =
@@ -428,6 +449,8 @@ public:
     struct Figures {
         double wall_ms;
         double cpu_ms;
+        // Every thread of the process, the rasteriser's included.
+        double process_cpu_ms;
     };
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -436,7 +459,8 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (median || single)
-                figures[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+                figures[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
+                                               process_cpu(run)};
         }
     }
 
@@ -444,9 +468,9 @@ public:
         std::printf(
             "\nRenderer against the plain-GL references and SDL2's renderer (medians; ratio = "
             "Renderer / reference, below 1 is faster)\n");
-        std::printf("%-8s %6s %9s %9s %11s %11s %11s %11s %9s %9s %8s\n", "scene", "N", "wall ms",
-                    "cpu ms", "wall/ref1", "cpu/ref1", "wall/batch", "cpu/batch", "wall/sdl",
-                    "cpu/sdl", "fit 60Hz");
+        std::printf("%-8s %6s %9s %9s %11s %11s %11s %11s %9s %9s %10s %8s\n", "scene", "N",
+                    "wall ms", "cpu ms", "wall/ref1", "cpu/ref1", "wall/batch", "cpu/batch",
+                    "wall/sdl", "cpu/sdl", "procs/sdl", "fit 60Hz");
         for (const char* scene_name : {"plain", "turned"})
             for (const int n : {1000, 5000}) {
                 const Figures* own = find("renderer_sprites/", scene_name, n);
@@ -465,10 +489,11 @@ public:
                             own->cpu_ms / per->cpu_ms, own->wall_ms / batch->wall_ms,
                             own->cpu_ms / batch->cpu_ms);
                 if (has_sdl)
-                    std::printf("%9.2f %9.2f ", own->wall_ms / sdl->wall_ms,
-                                own->cpu_ms / sdl->cpu_ms);
+                    std::printf("%9.2f %9.2f %10.2f ", own->wall_ms / sdl->wall_ms,
+                                own->cpu_ms / sdl->cpu_ms,
+                                own->process_cpu_ms / sdl->process_cpu_ms);
                 else
-                    std::printf("%9s %9s ", "-", "-");
+                    std::printf("%9s %9s %10s ", "-", "-", "-");
                 std::printf("%8s\n", fit_text(frame_budget_ms - fixed, per_sprite).c_str());
             }
         for (const char* scene_name : {"plain", "turned"})
@@ -484,6 +509,11 @@ public:
     }
 
 private:
+    static double process_cpu(const Run& run) {
+        const auto found = run.counters.find(process_cpu_counter);
+        return found == run.counters.end() ? 0 : found->second.value;
+    }
+
     // Sprites that fit in what a frame leaves beside its fixed cost. A noisy
     // run can time the empty frame above a full one, or above the whole
     // frame: then there is no estimate ("-"), rather than a negative count.

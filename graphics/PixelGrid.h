@@ -6,7 +6,7 @@
 // Here they are moved, by less than a pixel, off every tie, keeping the
 // meaning of the coordinates that fills have: whole coordinates are pixel
 // edges, and a point names the pixel on its growing side. Used by
-// Renderer.cpp only.
+// Renderer.cpp, and by the renderer tests' per-primitive reference.
 #pragma once
 
 #include "graphics/VertexPlacement.h"

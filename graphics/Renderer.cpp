@@ -18,6 +18,16 @@ constexpr float most_segments = 100000.0f;
 
 void colour_of(const Vec4f& c) { glColor4f(c.r, c.g, c.b, c.a); }
 
+// Texels drawn in white are the texels themselves: GL_REPLACE then gives the
+// pixels GL_MODULATE gives, and spares the rasteriser a product and the
+// colour's interpolation in every fragment (llvmpipe spends a sixth more on
+// a frame of modulated sprites).
+bool white(const Vec4f& c) { return c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1; }
+
+void texel_mode(bool replace) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, replace ? GL_REPLACE : GL_MODULATE);
+}
+
 // Moves GL's model view to the quad's placement. Returns its corner.
 Vec2f move_model_view(const Vec2f& position, float w, float h, float rotation) {
     const QuadPlacement placement = placement_of(position, w, h, rotation);
@@ -84,6 +94,7 @@ public:
         texturing(true);
         bind(texture);
         colour(c);
+        replacing(white(c));
         for (const PlacedCorner& corner : quad.corners)
             run.insert(run.end(), {corner.s, corner.t, corner.at.x, corner.at.y, corner.at.z});
         return true;
@@ -98,6 +109,7 @@ public:
         texturing(true);
         bind(texture);
         colour(c);
+        replacing(white(c));
         glLoadIdentity();
         moved = true;
         return move_model_view(position, w, h, rotation);
@@ -124,10 +136,11 @@ public:
     }
 
     // After the last command: the run drawn, GL's projection back, texturing
-    // off.
+    // off, texels modulated again.
     void finish() {
         unplace();
         texturing(false);
+        replacing(false);
     }
 
 private:
@@ -162,6 +175,14 @@ private:
         textured = on;
     }
 
+    // Texels replace the colour (drawn in white) or are modulated by it.
+    void replacing(bool replace) {
+        if (replaced == replace) return;
+        end_run();
+        texel_mode(replace);
+        replaced = replace;
+    }
+
     void bind(GLuint texture) {
         if (bound == texture) return;
         end_run();
@@ -181,6 +202,7 @@ private:
     bool moved = false;     // the model view is a Sprite's, not identity
     Vec4f current;          // the colour this pass set, when coloured
     bool coloured = false;
+    bool replaced = false;  // GL_REPLACE is the texture environment's mode
     PixelGrid grid_;
 };
 
@@ -328,6 +350,14 @@ void Renderer::composite() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     if (!(colour_.a > 0)) return;
+    if (queue.empty()) {
+        // The target is transparent, and laid over the window premultiplied
+        // it would leave every pixel as it is: its quad is not drawn (the
+        // title screen's field and bars queue nothing, and each quad is a
+        // window's worth of fragments). The target is bound all the same.
+        glBindTexture(GL_TEXTURE_2D, target_texture);
+        return;
+    }
     glEnable(GL_TEXTURE_2D);
     const float w = display_size_.x;
     const float h = display_size_.y;
@@ -335,6 +365,8 @@ void Renderer::composite() {
     const float x0 = corner.x;
     const float y0 = corner.y;
     colour_of(colour_);
+    const bool replace = white(colour_);
+    if (replace) texel_mode(true);
     glBindTexture(GL_TEXTURE_2D, target_texture);
     // Row 0 of the target is its bottom row.
     glBegin(GL_QUADS);
@@ -347,6 +379,7 @@ void Renderer::composite() {
     glTexCoord2f(0, 1);
     glVertex2f(x0, y0);
     glEnd();
+    if (replace) texel_mode(false);
     glDisable(GL_TEXTURE_2D);
 }
 

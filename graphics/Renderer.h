@@ -53,6 +53,8 @@ public:
     // Ends the owned Sprites and empties the queue (both keep their storage:
     // a steady frame allocates nothing).
     void clear();
+    // The frame's commands so far, in queue order (what render draws).
+    const std::vector<DrawCommand>& queued() const { return queue; }
 
     void set_position(const Vec2f& position);
     Vec2f position() const;

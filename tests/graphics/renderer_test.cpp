@@ -286,6 +286,37 @@ TEST_F(SpriteTest, InvisibleSpritesDrawNothing) {
     renderer->clear();
 }
 
+// White Sprites and tinted ones in turn, batched and drawn alone (across the
+// target's bottom edge): each keeps its own colour, and GL is left modulating texels by the colour,
+// as the rest of the program expects.
+TEST_F(SpriteTest, WhiteAndTintedSpritesInTurnKeepTheirColours) {
+    const Vec4f tints[] = {{1, 1, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}, {1, 0, 1, 1}};
+    Sprite sprites[2][4];
+    Image want = filled(64, 36, clear_texel);
+    for (int crossing = 0; crossing < 2; ++crossing)
+        for (int i = 0; i < 4; ++i) {
+            Sprite& s = sprites[crossing][i];
+            s = sprite;
+            s.set_size(Vec2f{1, 1});
+            s.set_texture_rect(Vec2f{3, 0}, Vec2f{1, 1});  // the white texel
+            s.set_scale(Vec2f{4, 4});
+            const int top = crossing ? 34 : 4;
+            s.set_position(Vec2f{static_cast<float>(4 + 8 * i), static_cast<float>(top)});
+            s.set_colour(tints[i]);
+            renderer->draw(s);
+            const Rgba pixel{static_cast<uint8_t>(255 * tints[i].r),
+                             static_cast<uint8_t>(255 * tints[i].g),
+                             static_cast<uint8_t>(255 * tints[i].b), 255};
+            paint(want, 4 + 8 * i, top, 8 + 8 * i, std::min(top + 4, 36), pixel);
+        }
+    EXPECT_EQ(render_target(), want);
+    renderer->clear();
+    GLint mode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODULATE);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
 TEST_F(RendererTest, RendererColourTintsSpritesAndTheCompositeNotShapes) {
     open(32, 8);
     window->clear(0, 0, 1);
