@@ -6,8 +6,11 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <algorithm>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -61,15 +64,40 @@ public:
     // Reads the projection render has set up over a viewport of the given
     // size; the model view is identity. Runs are gathered in run (its
     // storage kept from frame to frame).
-    Pass(std::vector<float>& storage, const Vec2i& viewport) : run(storage) {
+    Pass(std::vector<float>& storage, const Vec2i& size) : run(storage), viewport(size) {
         run.clear();
         glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
         placing = placeable(projection);
-        grid_ = pixel_grid(projection, viewport);
+        grid_ = pixel_grid(projection, size);
     }
 
     // The target's pixels as the coordinates of Shapes see them.
     const PixelGrid& grid() const { return grid_; }
+
+    // Where this pass has drawn, in the target's pixels (GL's window
+    // coordinates of the target, x1 <= x2 and y1 <= y2): every texel outside
+    // is still transparent. Not known (anywhere) when GL placed a quad.
+    struct Drawn {
+        bool anywhere = false;
+        float x1 = std::numeric_limits<float>::infinity();
+        float y1 = std::numeric_limits<float>::infinity();
+        float x2 = -std::numeric_limits<float>::infinity();
+        float y2 = -std::numeric_limits<float>::infinity();
+    };
+    const Drawn& drawn() const { return drawn_; }
+
+    // A Shape drew within the given corners (its coordinates) and width.
+    void drew_shape(float x1, float y1, float x2, float y2, float width) {
+        // Lines and points reach half their width past their vertices, which
+        // may move up to a pixel (PixelGrid), and a pixel more for rounding.
+        const float margin = (width > 1 ? width : 1) / 2 + 2;
+        if (!grid_.usable || !(margin < viewport.x + viewport.y)) {
+            drawn_.anywhere = true;
+            return;
+        }
+        drew(grid_.x.to_pixels(x1), grid_.y.to_pixels(y1), margin);
+        drew(grid_.x.to_pixels(x2), grid_.y.to_pixels(y2), margin);
+    }
 
     // Places a w x h quad at position, turned by rotation, and queues it in
     // the run; a quad wholly beyond one edge of the view would draw nothing
@@ -95,8 +123,11 @@ public:
         bind(texture);
         colour(c);
         replacing(white(c));
-        for (const PlacedCorner& corner : quad.corners)
+        for (const PlacedCorner& corner : quad.corners) {
             run.insert(run.end(), {corner.s, corner.t, corner.at.x, corner.at.y, corner.at.z});
+            drew((corner.at.x + 1) * static_cast<float>(viewport.x) / 2,
+                 (corner.at.y + 1) * static_cast<float>(viewport.y) / 2, 1);
+        }
         return true;
     }
 
@@ -110,6 +141,7 @@ public:
         bind(texture);
         colour(c);
         replacing(white(c));
+        drawn_.anywhere = true;
         glLoadIdentity();
         moved = true;
         return move_model_view(position, w, h, rotation);
@@ -175,6 +207,18 @@ private:
         textured = on;
     }
 
+    // A point in the target's pixels, and as far around it.
+    void drew(float x, float y, float margin) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            drawn_.anywhere = true;
+            return;
+        }
+        drawn_.x1 = std::min(drawn_.x1, x - margin);
+        drawn_.y1 = std::min(drawn_.y1, y - margin);
+        drawn_.x2 = std::max(drawn_.x2, x + margin);
+        drawn_.y2 = std::max(drawn_.y2, y + margin);
+    }
+
     // Texels replace the colour (drawn in white) or are modulated by it.
     void replacing(bool replace) {
         if (replaced == replace) return;
@@ -204,6 +248,8 @@ private:
     bool coloured = false;
     bool replaced = false;  // GL_REPLACE is the texture environment's mode
     PixelGrid grid_;
+    Vec2i viewport;
+    Drawn drawn_;
 };
 
 Renderer::Renderer()
@@ -225,6 +271,7 @@ Renderer::~Renderer() { release_target(); }
 void Renderer::create_target(const Vec2i& size, bool smooth) {
     target_size_ = size;
     release_target();
+    smooth_target = smooth;
     GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -335,10 +382,10 @@ void Renderer::render() {
         }
     }
     pass.finish();
-    composite();
+    composite(pass);
 }
 
-void Renderer::composite() {
+void Renderer::composite(const Pass& pass) {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     // The target holds premultiplied colour: add it and weaken what lies
     // beneath by its alpha.
@@ -350,11 +397,13 @@ void Renderer::composite() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     if (!(colour_.a > 0)) return;
-    if (queue.empty()) {
-        // The target is transparent, and laid over the window premultiplied
-        // it would leave every pixel as it is: its quad is not drawn (the
-        // title screen's field and bars queue nothing, and each quad is a
-        // window's worth of fragments). The target is bound all the same.
+    // A transparent texel laid over the window premultiplied leaves its
+    // pixels as they are, so only the part of the target drawn into need be
+    // composited (the bars and the texts cover little of theirs, and the
+    // whole quad is a window's worth of fragments); where nothing was drawn,
+    // no quad at all. The target is bound all the same.
+    const std::optional<TexelBox> box = drawn_texels(pass);
+    if (box && (box->x1 >= box->x2 || box->y1 >= box->y2)) {
         glBindTexture(GL_TEXTURE_2D, target_texture);
         return;
     }
@@ -370,17 +419,63 @@ void Renderer::composite() {
     glBindTexture(GL_TEXTURE_2D, target_texture);
     // Row 0 of the target is its bottom row.
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(x0, y0 + h);
-    glTexCoord2f(1, 0);
-    glVertex2f(x0 + w, y0 + h);
-    glTexCoord2f(1, 1);
-    glVertex2f(x0 + w, y0);
-    glTexCoord2f(0, 1);
-    glVertex2f(x0, y0);
+    if (box) {
+        // Whole texels, each a whole number of window pixels.
+        const float tw = static_cast<float>(target_size_.x);
+        const float th = static_cast<float>(target_size_.y);
+        const float left = x0 + w * static_cast<float>(box->x1) / tw;
+        const float right = x0 + w * static_cast<float>(box->x2) / tw;
+        const float bottom = y0 + h - h * static_cast<float>(box->y1) / th;
+        const float top = y0 + h - h * static_cast<float>(box->y2) / th;
+        const float s1 = static_cast<float>(box->x1) / tw;
+        const float s2 = static_cast<float>(box->x2) / tw;
+        const float t1 = static_cast<float>(box->y1) / th;
+        const float t2 = static_cast<float>(box->y2) / th;
+        glTexCoord2f(s1, t1);
+        glVertex2f(left, bottom);
+        glTexCoord2f(s2, t1);
+        glVertex2f(right, bottom);
+        glTexCoord2f(s2, t2);
+        glVertex2f(right, top);
+        glTexCoord2f(s1, t2);
+        glVertex2f(left, top);
+    } else {
+        glTexCoord2f(0, 0);
+        glVertex2f(x0, y0 + h);
+        glTexCoord2f(1, 0);
+        glVertex2f(x0 + w, y0 + h);
+        glTexCoord2f(1, 1);
+        glVertex2f(x0 + w, y0);
+        glTexCoord2f(0, 1);
+        glVertex2f(x0, y0);
+    }
     glEnd();
     if (replace) texel_mode(false);
     glDisable(GL_TEXTURE_2D);
+}
+
+std::optional<Renderer::TexelBox> Renderer::drawn_texels(const Pass& pass) const {
+    // Only where each texel is a whole block of window pixels, sampled at
+    // its nearest: a part of the quad then gives each pixel the very texel
+    // the whole quad gives it, a rounding away from any texel's edge.
+    const Pass::Drawn& drawn = pass.drawn();
+    if (drawn.anywhere || smooth_target || rotation_ != 0) return std::nullopt;
+    if (position_.x != std::floor(position_.x) || position_.y != std::floor(position_.y))
+        return std::nullopt;
+    const float across = std::round(display_size_.x / static_cast<float>(target_size_.x));
+    const float down = std::round(display_size_.y / static_cast<float>(target_size_.y));
+    if (!(across >= 1) || !(down >= 1) ||
+        display_size_.x != across * static_cast<float>(target_size_.x) ||
+        display_size_.y != down * static_cast<float>(target_size_.y))
+        return std::nullopt;
+    if (!(drawn.x1 <= drawn.x2 && drawn.y1 <= drawn.y2)) return TexelBox{};
+    auto texel = [](float pixels, int most) {
+        return static_cast<int>(std::clamp(pixels, 0.0f, static_cast<float>(most)));
+    };
+    return TexelBox{texel(std::floor(drawn.x1) - 1, target_size_.x),
+                    texel(std::floor(drawn.y1) - 1, target_size_.y),
+                    texel(std::ceil(drawn.x2) + 1, target_size_.x),
+                    texel(std::ceil(drawn.y2) + 1, target_size_.y)};
 }
 
 Sprite* Renderer::next_glyph() {
@@ -439,6 +534,7 @@ void Renderer::draw_line(const Shape& shape, Pass& pass) {
     if (!(colour.a > 0)) return;
     // Off the ties where each rasteriser would pick its own pixels.
     const Vec4f on = line_on_pixels(pass.grid(), ends, width);
+    pass.drew_shape(ends.x1, ends.y1, ends.x2, ends.y2, width);
     pass.colour(colour);
     glBegin(GL_LINES);
     glVertex2f(on.x1, on.y1);
@@ -463,6 +559,7 @@ void Renderer::draw_rectangle(const Shape& shape, Pass& pass) {
         std::swap(y1, y2);
     glLineWidth(width);
     glPointSize(width);
+    if (fill.a > 0 || outline.a > 0) pass.drew_shape(x1, y1, x2, y2, width);
     if (fill.a > 0) {
         pass.colour(fill);
         glBegin(GL_QUADS);
@@ -510,6 +607,9 @@ void Renderer::draw_ellipse(const Shape& shape, Pass& pass) {
         const float y = centre.y + static_cast<float>(std::sin(static_cast<double>(a)) * radii.y);
         glVertex2f(x, y);
     };
+    if (fill.a > 0 || outline.a > 0)
+        pass.drew_shape(centre.x - radii.x, centre.y - radii.y, centre.x + radii.x,
+                        centre.y + radii.y, shape.floats()[1]);
     if (fill.a > 0) {
         pass.colour(fill);
         glBegin(GL_TRIANGLE_FAN);

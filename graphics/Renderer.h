@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct DrawCommand {
@@ -85,7 +86,18 @@ private:
     void draw_line(const Shape& shape, Pass& pass);
     void draw_rectangle(const Shape& shape, Pass& pass);
     void draw_ellipse(const Shape& shape, Pass& pass);
-    void composite();
+    // Texels x1 to x2 (not included) and rows y1 to y2 of the target.
+    struct TexelBox {
+        int x1 = 0;
+        int y1 = 0;
+        int x2 = 0;
+        int y2 = 0;
+    };
+    void composite(const Pass& pass);
+    // The part of the target the pass drew into, when a part of the
+    // composite quad gives the pixels the whole one gives; empty when
+    // nothing was drawn.
+    std::optional<TexelBox> drawn_texels(const Pass& pass) const;
     // A glyph Sprite with the default values, owned by the pool.
     Sprite* next_glyph();
 
@@ -100,6 +112,8 @@ private:
     uint32_t target_texture;
     // The framebuffer was complete when made; render draws nothing otherwise.
     bool complete;
+    // The target is sampled linearly (create_target's smooth).
+    bool smooth_target = false;
     Vec2f position_;
     Vec2f camera_offset_;
     Vec2f camera_scale_;

@@ -317,6 +317,44 @@ TEST_F(SpriteTest, WhiteAndTintedSpritesInTurnKeepTheirColours) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
+// The composite lays the target over the window as a whole, however little
+// of it was drawn into: wide outlines, lines and ellipses near the edges and
+// corners and a Sprite, stretched twice over black, are the target's texels
+// pixel for pixel.
+TEST_F(RendererTest, CompositeShowsAllThatWasDrawnWhereverItLies) {
+    open(40, 30, 80, 60);
+    Texture texture;
+    load_texels(texture, {Rgba{10, 200, 30, 255}, Rgba{200, 10, 30, 128}}, 2, 1);
+    Sprite sprite;
+    sprite.set_texture(&texture);
+    sprite.set_position(Vec2f{30, 3});
+    sprite.set_scale(Vec2f{3, 5});
+    std::vector<Shape> shapes(4);
+    shapes[0].set_rectangle_bounds(Vec4f{4, 20, 12, 26}, green, no_colour, 5);
+    shapes[1].set_line(Vec4f{20, 2, 20, 12}, blue, 4);
+    shapes[2].set_circle(Vec2f{30, 22}, Vec2f{6, 3}, 12, white, red, 3);
+    shapes[3].set_line(Vec4f{1, 1, 6, 3}, white, 1);
+    for (size_t alone = 0; alone <= shapes.size(); ++alone) {
+        window->clear(0, 0, 0);
+        if (alone == shapes.size()) {
+            renderer->draw(sprite);
+            for (const Shape& shape : shapes) renderer->draw(shape);
+        } else {
+            renderer->draw(shapes[alone]);
+        }
+        const Image target = render_target();
+        renderer->clear();
+        Image want = filled(80, 60, black);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const Rgba texel = target.at(x / 2, y / 2);
+                want.pixels[static_cast<size_t>(y) * 80 + x] = Rgba{texel.r, texel.g, texel.b, 255};
+            }
+        EXPECT_NE(target, filled(40, 30, clear_texel)) << alone;
+        EXPECT_EQ(window->image(), want) << "shape " << alone << " (" << shapes.size() << ": all)";
+    }
+}
+
 TEST_F(RendererTest, RendererColourTintsSpritesAndTheCompositeNotShapes) {
     open(32, 8);
     window->clear(0, 0, 1);
