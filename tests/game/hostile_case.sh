@@ -11,9 +11,11 @@ new_case() {
   copy_run_folder "$scratch"
 }
 
-# The top-level window with exactly this name ("" when none).
+# The top-level window with exactly this name ("" when none). A window that
+# goes away while the tree is read fails xwininfo's query: none is seen
+# then, and the caller looks again.
 window_named() {
-  xwininfo -root -tree | awk -v name="\"$1\":" '$2 == name {print $1; exit}'
+  { xwininfo -root -tree 2>/dev/null || true; } | awk -v name="\"$1\":" '$2 == name {print $1; exit}'
 }
 
 # expect_title_within <seconds>: the title screen's start button (logical
