@@ -233,7 +233,7 @@ struct SdlStream : std::enable_shared_from_this<SdlStream> {
 
     WAVEFORMATEX format{};
     DWORD bytes_per_second = 0;
-    // Guards everything below but the counted flags.
+    // Guards everything below but opens.
     std::mutex lock;
     // Announces the answer of the first open, each write, the close and the
     // end of the device's thread.
@@ -338,9 +338,16 @@ SDL_AudioDeviceID SdlStream::open_device(Opened& opened) {
     wanted.userdata = &opened;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware takes.
+    // Refused while other handles' devices were open: one may be closing.
+    // This stream's own (a lost one) closes only once another plays.
+    int own = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        own = (current != 0 ? 1 : 0) + static_cast<int>(stalled.size());
+    }
     int before = devices_open();
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (id == 0 && before > 0 && device_closed_since(before))
+    if (id == 0 && before > own && device_closed_since(before))
         id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (id != 0) {
         {
