@@ -99,10 +99,11 @@ constexpr auto loss_check_interval = std::chrono::milliseconds(50);
 constexpr auto reopen_interval = std::chrono::milliseconds(200);
 // A playing device that has asked for no block for this long is lost too:
 // some drivers never report a sound server that went away, their callback
-// just stops (SDL's PipeWire driver). Several blocks' time (one is 46 ms at
-// 44100 Hz), so that a busy machine's late block is not taken for it; a
-// device so mistaken is taken back when it asks again.
-constexpr auto stall_time = std::chrono::milliseconds(400);
+// just stops (SDL's PipeWire driver). Many blocks' time (one is 46 ms at
+// 44100 Hz), so that a late block on a machine loaded many times over is
+// not taken for it, and short enough that a server back at once is heard
+// within a second; a device so mistaken is taken back when it asks again.
+constexpr auto stall_time = std::chrono::milliseconds(750);
 // Blocks a device opened anew asks for before the devices that stopped
 // asking are taken for dead and closed; and how many of those are kept at
 // most before no other is opened.
