@@ -171,15 +171,19 @@ TEST_F(WaveOutDisk, SlowDeviceDelaysItsSoundWithoutLosingIt) {
         close(in);
     });
     WAVEFORMATEXTENSIBLE format = extensible_format(16, 2, 44100);
-    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL),
-              MMSYSERR_NOERROR);
     Buffer buffers[] = {{8820, 1000}, {8820, 2000}, {8820, 3000}};
-    for (Buffer& buffer : buffers) ASSERT_EQ(prepare_and_write(buffer), MMSYSERR_NOERROR);
-    for (Buffer& buffer : buffers) ASSERT_TRUE(eventually([&] { return buffer.done(); }, 5));
-    size_t expected_size = 3 * buffers[0].data.size();
-    EXPECT_TRUE(eventually([&] { return heard >= expected_size + 16384; }, 20));
-    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    MMRESULT opened = waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL);
+    EXPECT_EQ(opened, MMSYSERR_NOERROR);
+    if (opened == MMSYSERR_NOERROR) {
+        for (Buffer& buffer : buffers) EXPECT_EQ(prepare_and_write(buffer), MMSYSERR_NOERROR);
+        for (Buffer& buffer : buffers) EXPECT_TRUE(eventually([&] { return buffer.done(); }, 5));
+        size_t expected_size = 3 * buffers[0].data.size();
+        EXPECT_TRUE(eventually([&] { return heard >= expected_size + 16384; }, 20));
+        EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    }
+    // The reader ends once the device's writer has closed the FIFO.
     reader.join();
+    if (opened != MMSYSERR_NOERROR) return;
 
     size_t first = 0;
     while (first < played.size() && played[first] == 0) ++first;
