@@ -6,15 +6,18 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -171,15 +174,19 @@ TEST_F(WaveOutDisk, SlowDeviceDelaysItsSoundWithoutLosingIt) {
         close(in);
     });
     WAVEFORMATEXTENSIBLE format = extensible_format(16, 2, 44100);
-    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL),
-              MMSYSERR_NOERROR);
     Buffer buffers[] = {{8820, 1000}, {8820, 2000}, {8820, 3000}};
-    for (Buffer& buffer : buffers) ASSERT_EQ(prepare_and_write(buffer), MMSYSERR_NOERROR);
-    for (Buffer& buffer : buffers) ASSERT_TRUE(eventually([&] { return buffer.done(); }, 5));
-    size_t expected_size = 3 * buffers[0].data.size();
-    EXPECT_TRUE(eventually([&] { return heard >= expected_size + 16384; }, 20));
-    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    MMRESULT opened = waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL);
+    EXPECT_EQ(opened, MMSYSERR_NOERROR);
+    if (opened == MMSYSERR_NOERROR) {
+        for (Buffer& buffer : buffers) EXPECT_EQ(prepare_and_write(buffer), MMSYSERR_NOERROR);
+        for (Buffer& buffer : buffers) EXPECT_TRUE(eventually([&] { return buffer.done(); }, 5));
+        size_t expected_size = 3 * buffers[0].data.size();
+        EXPECT_TRUE(eventually([&] { return heard >= expected_size + 16384; }, 20));
+        EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    }
+    // The reader ends once the device's writer has closed the FIFO.
     reader.join();
+    if (opened != MMSYSERR_NOERROR) return;
 
     size_t first = 0;
     while (first < played.size() && played[first] == 0) ++first;
@@ -189,6 +196,69 @@ TEST_F(WaveOutDisk, SlowDeviceDelaysItsSoundWithoutLosingIt) {
     ASSERT_GE(played.size(), first + expected.size());
     EXPECT_TRUE(
         std::equal(expected.begin(), expected.end(), played.begin() + static_cast<long>(first)));
+}
+
+// A device that stops asking for data while it plays (SDL's disk driver on
+// a FIFO whose reader pauses for seconds: its write, and so its callback,
+// stops) is taken for lost: the headers written meanwhile are done at their
+// pace, so the application is not held up for the stall, and sound reaches
+// the reader again once it reads on.
+TEST_F(WaveOutDisk, DeviceThatStopsAskingDoesNotHoldUpTheQueue) {
+    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    std::string fifo = scratch_dir() + "/pausing-speakers";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+    constexpr auto stall = std::chrono::seconds(4);
+    std::atomic<bool> reading_again{false};
+    Bytes played;
+    std::thread reader([&] {
+        int in = open(fifo.c_str(), O_RDONLY);
+        if (in < 0) return;
+        uint8_t chunk[4096];
+        ssize_t got = 0;
+        size_t taken = 0;
+        while (taken < 65536 && (got = read(in, chunk, sizeof chunk)) > 0)
+            taken += static_cast<size_t>(got);
+        // The stall itself, made by the test.
+        std::this_thread::sleep_for(stall);
+        reading_again = true;
+        while ((got = read(in, chunk, sizeof chunk)) > 0)
+            played.insert(played.end(), chunk, chunk + got);
+        close(in);
+    });
+    WAVEFORMATEXTENSIBLE format = extensible_format(16, 2, 44100);
+    MMRESULT opened = waveOutOpen(&device, WAVE_MAPPER, &format.Format, 0, 0, CALLBACK_NULL);
+    EXPECT_EQ(opened, MMSYSERR_NOERROR);
+    // 3 s of sound in buffers of 100 ms, three queued at most, as the mixer
+    // writes; the last one's samples are told apart.
+    std::vector<std::unique_ptr<Buffer>> buffers;
+    for (int16_t value = 1; value <= 30; ++value)
+        buffers.push_back(std::make_unique<Buffer>(8820, static_cast<int16_t>(value * 100)));
+    auto start = std::chrono::steady_clock::now();
+    bool all_done = false;
+    if (opened == MMSYSERR_NOERROR) {
+        for (size_t i = 0; i < buffers.size(); ++i) {
+            if (i >= 3 && !eventually([&] { return buffers[i - 3]->done(); }, 10)) break;
+            EXPECT_EQ(prepare_and_write(*buffers[i]), MMSYSERR_NOERROR);
+        }
+        all_done = eventually([&] { return buffers.back()->done(); }, 10);
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(all_done);
+    // Held up for the whole stall, it would take 3 s and the stall.
+    EXPECT_LT(took, std::chrono::seconds(3) + stall - std::chrono::seconds(1));
+    // More sound written once the reader reads again reaches it.
+    EXPECT_TRUE(eventually([&] { return reading_again.load(); }, 10));
+    Buffer after(44100, 7777);
+    if (opened == MMSYSERR_NOERROR) {
+        EXPECT_EQ(prepare_and_write(after), MMSYSERR_NOERROR);
+        EXPECT_TRUE(eventually([&] { return after.done(); }, 10));
+        EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    }
+    reader.join();
+    const uint8_t* marker_bytes = after.data.data();
+    auto found = std::search(played.begin(), played.end(), marker_bytes, marker_bytes + 64);
+    EXPECT_NE(found, played.end()) << "no sound after the reader read on";
 }
 
 class WaveOutOpen : public AudioSuite {};

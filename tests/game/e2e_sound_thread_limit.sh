@@ -50,7 +50,10 @@ tasks() { ps -L -u "$user" --no-headers | wc -l; }
 # launch [limit]: the copy, as the user, under the task limit given.
 launch() {
   local limit=()
-  [ -n "${1:-}" ] && limit=(prlimit --nproc="$1")
+  # (The address sanitizer's leak check needs a thread of its own at exit,
+  # which the limit may forbid.)
+  [ -n "${1:-}" ] && limit=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    prlimit --nproc="$1")
   rm -f "$shared/out/"*
   (cd "$shared/run" && exec "${runner[@]}" "${limit[@]}" env SDL_AUDIODRIVER=disk \
     SDL_DISKAUDIOFILE="$shared/out/audio.raw" ./quillfen >"$stdout_file" 2>"$stderr_file") &

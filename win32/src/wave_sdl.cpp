@@ -99,10 +99,11 @@ constexpr auto loss_check_interval = std::chrono::milliseconds(50);
 constexpr auto reopen_interval = std::chrono::milliseconds(200);
 // A playing device that has asked for no block for this long is lost too:
 // some drivers never report a sound server that went away, their callback
-// just stops (SDL's PipeWire driver). Several blocks' time (one is 46 ms at
-// 44100 Hz), so that a busy machine's late block is not taken for it; a
-// device so mistaken is taken back when it asks again.
-constexpr auto stall_time = std::chrono::milliseconds(400);
+// just stops (SDL's PipeWire driver). Many blocks' time (one is 46 ms at
+// 44100 Hz), so that a late block on a machine loaded many times over is
+// not taken for it, and short enough that a server back at once is heard
+// within a second; a device so mistaken is taken back when it asks again.
+constexpr auto stall_time = std::chrono::milliseconds(750);
 // Blocks a device opened anew asks for before the devices that stopped
 // asking are taken for dead and closed; and how many of those are kept at
 // most before no other is opened.
@@ -233,7 +234,7 @@ struct SdlStream : std::enable_shared_from_this<SdlStream> {
 
     WAVEFORMATEX format{};
     DWORD bytes_per_second = 0;
-    // Guards everything below but the counted flags.
+    // Guards everything below but opens.
     std::mutex lock;
     // Announces the answer of the first open, each write, the close and the
     // end of the device's thread.
@@ -338,9 +339,16 @@ SDL_AudioDeviceID SdlStream::open_device(Opened& opened) {
     wanted.userdata = &opened;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware takes.
+    // Refused while other handles' devices were open: one may be closing.
+    // This stream's own (a lost one) closes only once another plays.
+    int own = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        own = (current != 0 ? 1 : 0) + static_cast<int>(stalled.size());
+    }
     int before = devices_open();
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (id == 0 && before > 0 && device_closed_since(before))
+    if (id == 0 && before > own && device_closed_since(before))
         id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (id != 0) {
         {
