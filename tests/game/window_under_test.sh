@@ -78,14 +78,16 @@ field='r >= 39 && r <= 51 && g >= 39 && g <= 51 && b >= 69 && b <= 81'
 # expect_title <what>: the title screen drawn over the whole client area,
 # whatever its size: the pointer over the start button where the picture
 # (640 x 360 logical pixels) scaled to the client area puts it lights it
-# green, the exit button below it is white.
+# green, the exit button below it is white. The client area is looked up
+# again on every look: a window manager may place a window once it is shown,
+# and give a window its new size and its new place one after the other.
 expect_title() {
-  client_geometry
-  start_x=$((220 * cw / 640)) start_y=$((100 * ch / 360))
-  start_w=$((200 * cw / 640)) start_h=$((50 * ch / 360))
-  local exit_y=$((170 * ch / 360))
-  local lit="" plain=""
+  local exit_y lit="" plain=""
   for _ in $(seq 50); do
+    client_geometry
+    start_x=$((220 * cw / 640)) start_y=$((100 * ch / 360))
+    start_w=$((200 * cw / 640)) start_h=$((50 * ch / 360))
+    exit_y=$((170 * ch / 360))
     # Moved there from elsewhere, so the game sees motion, on every look: a
     # motion the game took before the report of the window's new place
     # reached it would stand until the next one.
@@ -108,11 +110,11 @@ expect_play() {
 }
 
 # expect_field <what>: the play screen's field fills the client area to its
-# corners.
+# corners. The client area is looked up again on every look, as above.
 expect_field() {
-  client_geometry
   local whole="" corner=""
   for _ in $(seq 50); do
+    client_geometry
     shot play
     whole="$(share play 0 0 "$cw" "$ch" "$field")"
     # The least share of the four corners' 8 x 8 pixels.
