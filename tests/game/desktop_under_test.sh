@@ -19,11 +19,8 @@ point_at() {
 click() { on_desktop xdotool click 1; }
 # The key goes to the window that has the compositor's keyboard focus: the
 # game's, which the compositor focuses as it appears and on a click.
-hold_key() {
-  on_desktop xdotool keydown "$1"
-  sleep 0.3
-  on_desktop xdotool keyup "$1"
-}
+key_down() { on_desktop xdotool keydown "$1"; }
+key_up() { on_desktop xdotool keyup "$1"; }
 
 # Sets fx, fy, fw and fh: the rectangle of the window as the compositor
 # draws it, its frame, title bar and shadow included (the X window that

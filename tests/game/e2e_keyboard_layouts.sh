@@ -31,7 +31,7 @@ ends_play() {
   case_name="$1"
   setxkbmap "$1"
   expect_play "started"
-  hold_key "$2"
+  end_play_with "$2"
   expect_title "the key at code $2 held"
 }
 

@@ -3,8 +3,8 @@
 # the screen's and the client area's geometry, the title and play screens
 # as drawn at any window size, the cursor's confinement, and a real window
 # manager (Openbox) for the scripts that need one. The mouse and keyboard are
-# driven through point_at, click and hold_key, which a desktop whose input
-# arrives another way (desktop_under_test.sh) defines anew.
+# driven through point_at, click, key_down and key_up, which a desktop whose
+# input arrives another way (desktop_under_test.sh) defines anew.
 
 # Sets screen_width and screen_height.
 screen_size() {
@@ -17,14 +17,13 @@ screen_size
 point_at() { timeout 2 xdotool mousemove --window "$window" "$1" "$2" || true; }
 # click: the left button pressed and released where the pointer is.
 click() { xdotool click 1; }
-# hold_key <key>: the key held down on the game's window for a moment (the
-# game looks at whether it is down on each pass), then released.
-hold_key() {
-  xdotool windowfocus --sync "$window" || true
+# key_down <key>, key_up <key>: the key pressed on the game's window once it
+# has the keyboard focus, and released.
+key_down() {
+  await_focus
   xdotool keydown "$1"
-  sleep 0.3
-  xdotool keyup "$1"
 }
+key_up() { xdotool keyup "$1"; }
 
 # Sets cx and cy (the client area's top-left corner on the screen), cw and
 # ch (its size), and origin_x and origin_y for mean_rgb.
@@ -79,15 +78,17 @@ field='r >= 39 && r <= 51 && g >= 39 && g <= 51 && b >= 69 && b <= 81'
 # expect_title <what>: the title screen drawn over the whole client area,
 # whatever its size: the pointer over the start button where the picture
 # (640 x 360 logical pixels) scaled to the client area puts it lights it
-# green, the exit button below it is white.
+# green, the exit button below it is white. The client area is looked up
+# again on every look: a window manager may place a window once it is shown,
+# and give a window its new size and its new place one after the other.
 expect_title() {
-  client_geometry
-  start_x=$((220 * cw / 640)) start_y=$((100 * ch / 360))
-  start_w=$((200 * cw / 640)) start_h=$((50 * ch / 360))
-  local exit_y=$((170 * ch / 360))
-  local lit="" plain=""
+  local exit_y lit="" plain=""
   local deadline=$((SECONDS + 60))
   while [ "$SECONDS" -le "$deadline" ]; do
+    client_geometry
+    start_x=$((220 * cw / 640)) start_y=$((100 * ch / 360))
+    start_w=$((200 * cw / 640)) start_h=$((50 * ch / 360))
+    exit_y=$((170 * ch / 360))
     # Moved there from elsewhere, so the game sees motion, on every look: a
     # motion the game took before the report of the window's new place
     # reached it would stand until the next one.
@@ -110,12 +111,12 @@ expect_play() {
 }
 
 # expect_field <what>: the play screen's field fills the client area to its
-# corners.
+# corners. The client area is looked up again on every look, as above.
 expect_field() {
-  client_geometry
   local whole="" corner=""
   local deadline=$((SECONDS + 60))
   while [ "$SECONDS" -le "$deadline" ]; do
+    client_geometry
     shot play
     whole="$(share play 0 0 "$cw" "$ch" "$field")"
     # The least share of the four corners' 8 x 8 pixels.
@@ -145,20 +146,21 @@ expect_confined() {
   done
 }
 
-# back_to_title: Esc, held on the game's window once it has the focus until
-# the play field has gone (the game looks at whether it is down on each
-# pass), ends play.
-back_to_title() {
-  await_focus
-  xdotool keydown Escape
+# end_play_with <key>: the key held until the play field has gone (the game
+# looks at whether it is down on each pass), then released.
+end_play_with() {
+  key_down "$1"
   local deadline=$((SECONDS + 30))
   client_geometry
   until shot play && ! at_least "$(share play 0 0 "$cw" "$ch" "$field")" 0.5; do
-    [ "$SECONDS" -le "$deadline" ] || { xdotool keyup Escape; fail "Esc held for 30 s: still playing"; }
+    [ "$SECONDS" -le "$deadline" ] || { key_up "$1"; fail "$1 held for 30 s: still playing"; }
     sleep 0.1
   done
-  xdotool keyup Escape
+  key_up "$1"
 }
+
+# back_to_title: Esc held until play has ended.
+back_to_title() { end_play_with Escape; }
 
 # Openbox on this display, or the script ends as skipped (code 77).
 start_window_manager() {
