@@ -648,14 +648,25 @@ TEST_F(AudioStress, StalledDeviceHoldsABoundedQueue) {
 
 TEST_F(AudioStress, ShortSoundsStraddlingRetirementLoseNothing) {
     testing_wave_record(WaveCompletion::immediate);
-    std::string mp3 = make_mp3("blip", Tone{0.05, 44100, 2, "sine 440 vol 0.02 dcshift 0.01"}, 64);
+    // Plays come at random gaps until the device has been closed and
+    // reopened while they came: a busy machine may take more plays than the
+    // usual few dozen, since whether a gap outlasts the mixing of what is
+    // queued is up to the scheduler. It may also start many at once, so the
+    // blip is quiet enough that even the most plays, all mixed together,
+    // stay within 16-bit samples and the sum shows every sample.
+    const int plays = 40;
+    const int most_plays = 120;
+    std::string mp3 =
+        make_mp3("blip", Tone{0.05, 44100, 2, "sine 440 vol 0.005 dcshift 0.0025"}, 64);
     Handle handle(mp3, Music::mp3);
     std::mt19937 draws(11);
-    const int plays = 40;
-    for (int i = 0; i < plays; ++i) {
+    int played = 0;
+    ASSERT_TRUE(eventually([&] {
         handle.music.play(nullptr);
+        ++played;
         std::this_thread::sleep_for(std::chrono::microseconds(draws() % 12000));
-    }
+        return played == most_plays || (played >= plays && testing_wave_recordings().size() > 1);
+    }));
     ASSERT_TRUE(eventually(audio_idle));
     auto recordings = testing_wave_recordings();
     int64_t sum = 0;
@@ -663,11 +674,15 @@ TEST_F(AudioStress, ShortSoundsStraddlingRetirementLoseNothing) {
         EXPECT_NE(recording.closed, 0u);
         sum += sample_sum(joined(recording));
     }
-    int64_t one = sample_sum(mp3_reference(mp3));
+    Bytes reference = mp3_reference(mp3);
+    int64_t one = sample_sum(reference);
     ASSERT_NE(one, 0);
-    EXPECT_EQ(sum, plays * one);
-    // The device really was closed and reopened between bursts.
-    EXPECT_GT(recordings.size(), 1u);
+    EXPECT_EQ(sum, played * one);
+    EXPECT_GT(recordings.size(), 1u)
+        << "the device was never closed and reopened in " << played << " plays";
+    for (size_t i = 0; i + 1 < reference.size(); i += 2)
+        ASSERT_LT(std::abs(static_cast<int16_t>(reference[i] | reference[i + 1] << 8)) * most_plays,
+                  32768);
 }
 
 }  // namespace
