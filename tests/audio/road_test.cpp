@@ -50,6 +50,17 @@ void expect_format(const WaveRecording& recording, int bits, int channels, int r
     EXPECT_EQ(recording.format.Format.nSamplesPerSec, static_cast<DWORD>(rate));
 }
 
+// The number of the recording device opened in the given format, or the
+// count when there is none. The outputs of two formats each open their
+// device on their own mixer thread, so which opens first is not promised.
+size_t device_in_format(const std::vector<WaveRecording>& recordings, int channels, int rate) {
+    for (size_t i = 0; i < recordings.size(); ++i)
+        if (recordings[i].format.Format.nChannels == channels &&
+            recordings[i].format.Format.nSamplesPerSec == static_cast<DWORD>(rate))
+            return i;
+    return recordings.size();
+}
+
 // An MP3 whose format changes: seconds of 44.1 kHz stereo, then as many of
 // 22.05 kHz mono; the parts' files and the whole.
 struct ChangingMp3 {
@@ -133,10 +144,12 @@ TEST_F(AudioRoad, TwoFormatsOpenTwoDevicesAndALaterSoundReopens) {
     ASSERT_TRUE(play_out_on_demand());
     recordings = testing_wave_recordings();
     ASSERT_EQ(recordings.size(), 2u);
-    // Devices open in the order of the first block of each format.
-    bool stereo_first = recordings[0].format.Format.nChannels == 2;
-    const WaveRecording stereo_device = recordings[stereo_first ? 0 : 1];
-    const WaveRecording mono_device = recordings[stereo_first ? 1 : 0];
+    const size_t stereo_index = device_in_format(recordings, 2, 44100);
+    const size_t mono_index = device_in_format(recordings, 1, 22050);
+    ASSERT_LT(stereo_index, 2u);
+    ASSERT_LT(mono_index, 2u);
+    const WaveRecording stereo_device = recordings[stereo_index];
+    const WaveRecording mono_device = recordings[mono_index];
     expect_format(stereo_device, 16, 2, 44100);
     expect_format(mono_device, 16, 1, 22050);
     EXPECT_NE(stereo_device.closed, 0u);
@@ -164,10 +177,14 @@ TEST_F(AudioRoad, Mp3WhoseFormatChangesPlaysEachPartInItsOwnFormat) {
     ASSERT_EQ(runs.size(), 2u);
     auto recordings = testing_wave_recordings();
     ASSERT_EQ(recordings.size(), 2u);
-    expect_format(recordings[0], 16, 2, 44100);
-    expect_format(recordings[1], 16, 1, 22050);
-    EXPECT_TRUE(joined(recordings[0]) == runs[0].samples);
-    EXPECT_TRUE(joined(recordings[1]) == runs[1].samples);
+    size_t first = device_in_format(recordings, 2, 44100);
+    size_t second = device_in_format(recordings, 1, 22050);
+    ASSERT_LT(first, 2u);
+    ASSERT_LT(second, 2u);
+    expect_format(recordings[first], 16, 2, 44100);
+    expect_format(recordings[second], 16, 1, 22050);
+    EXPECT_TRUE(joined(recordings[first]) == runs[0].samples);
+    EXPECT_TRUE(joined(recordings[second]) == runs[1].samples);
 }
 
 TEST_F(AudioRoad, PartsOfAnotherFormatPlayOneAfterTheOther) {
@@ -181,21 +198,25 @@ TEST_F(AudioRoad, PartsOfAnotherFormatPlayOneAfterTheOther) {
         MutexLock held(mp3_player.lock);
         return !mp3_player.running && testing_wave_recordings().size() == 2;
     }));
-    // Only the first device plays until it is done.
-    ASSERT_TRUE(eventually([] {
-        testing_wave_complete(0);
-        return testing_wave_recordings()[0].closed != 0;
+    const size_t first = device_in_format(testing_wave_recordings(), 2, 44100);
+    const size_t second = device_in_format(testing_wave_recordings(), 1, 22050);
+    ASSERT_LT(first, 2u);
+    ASSERT_LT(second, 2u);
+    // Only the first part's device plays until it is done.
+    ASSERT_TRUE(eventually([first] {
+        testing_wave_complete(first);
+        return testing_wave_recordings()[first].closed != 0;
     }));
     ASSERT_TRUE(play_out_on_demand());
 
     auto recordings = testing_wave_recordings();
-    ASSERT_FALSE(recordings[0].written.empty());
-    ASSERT_FALSE(recordings[1].written.empty());
-    EXPECT_GT(recordings[1].written.front(), recordings[0].written.back());
+    ASSERT_FALSE(recordings[first].written.empty());
+    ASSERT_FALSE(recordings[second].written.empty());
+    EXPECT_GT(recordings[second].written.front(), recordings[first].written.back());
     auto runs = mp3_reference_runs(both);
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_TRUE(joined(recordings[0]) == runs[0].samples);
-    EXPECT_TRUE(joined(recordings[1]) == runs[1].samples);
+    EXPECT_TRUE(joined(recordings[first]) == runs[0].samples);
+    EXPECT_TRUE(joined(recordings[second]) == runs[1].samples);
 }
 
 TEST_F(AudioRoad, StopSilencesTheEarlierPartsOfAStreamWhoseFormatChanged) {
@@ -205,15 +226,19 @@ TEST_F(AudioRoad, StopSilencesTheEarlierPartsOfAStreamWhoseFormatChanged) {
     handle.music.play(nullptr);
     // Both parts' devices open: the first part's Voice was let go and holds
     // seconds of samples that the first device has not taken yet.
-    ASSERT_TRUE(eventually(
-        [] { return testing_wave_recordings().size() == 2 && testing_wave_queued(0) == 4; }));
+    size_t first = 0;
+    ASSERT_TRUE(eventually([&first] {
+        auto recordings = testing_wave_recordings();
+        first = device_in_format(recordings, 2, 44100);
+        return recordings.size() == 2 && first < 2 && testing_wave_queued(first) == 4;
+    }));
     handle.music.stop();
-    size_t written = testing_wave_recordings()[0].buffers.size();
+    size_t written = testing_wave_recordings()[first].buffers.size();
     ASSERT_TRUE(play_out_on_demand());
 
     auto recordings = testing_wave_recordings();
-    EXPECT_LE(recordings[0].buffers.size(), written + 2);
-    EXPECT_LT(joined(recordings[0]).size(), mp3_reference(mp3.stereo).size() / 10);
+    EXPECT_LE(recordings[first].buffers.size(), written + 2);
+    EXPECT_LT(joined(recordings[first]).size(), mp3_reference(mp3.stereo).size() / 10);
 }
 
 TEST_F(AudioRoad, ChainedOggPlaysEachLinkInItsOwnFormat) {
@@ -623,14 +648,25 @@ TEST_F(AudioStress, StalledDeviceHoldsABoundedQueue) {
 
 TEST_F(AudioStress, ShortSoundsStraddlingRetirementLoseNothing) {
     testing_wave_record(WaveCompletion::immediate);
-    std::string mp3 = make_mp3("blip", Tone{0.05, 44100, 2, "sine 440 vol 0.02 dcshift 0.01"}, 64);
+    // Plays come at random gaps until the device has been closed and
+    // reopened while they came: a busy machine may take more plays than the
+    // usual few dozen, since whether a gap outlasts the mixing of what is
+    // queued is up to the scheduler. It may also start many at once, so the
+    // blip is quiet enough that even the most plays, all mixed together,
+    // stay within 16-bit samples and the sum shows every sample.
+    const int plays = 40;
+    const int most_plays = 120;
+    std::string mp3 =
+        make_mp3("blip", Tone{0.05, 44100, 2, "sine 440 vol 0.005 dcshift 0.0025"}, 64);
     Handle handle(mp3, Music::mp3);
     std::mt19937 draws(11);
-    const int plays = 40;
-    for (int i = 0; i < plays; ++i) {
+    int played = 0;
+    ASSERT_TRUE(eventually([&] {
         handle.music.play(nullptr);
+        ++played;
         std::this_thread::sleep_for(std::chrono::microseconds(draws() % 12000));
-    }
+        return played == most_plays || (played >= plays && testing_wave_recordings().size() > 1);
+    }));
     ASSERT_TRUE(eventually(audio_idle));
     auto recordings = testing_wave_recordings();
     int64_t sum = 0;
@@ -638,11 +674,15 @@ TEST_F(AudioStress, ShortSoundsStraddlingRetirementLoseNothing) {
         EXPECT_NE(recording.closed, 0u);
         sum += sample_sum(joined(recording));
     }
-    int64_t one = sample_sum(mp3_reference(mp3));
+    Bytes reference = mp3_reference(mp3);
+    int64_t one = sample_sum(reference);
     ASSERT_NE(one, 0);
-    EXPECT_EQ(sum, plays * one);
-    // The device really was closed and reopened between bursts.
-    EXPECT_GT(recordings.size(), 1u);
+    EXPECT_EQ(sum, played * one);
+    EXPECT_GT(recordings.size(), 1u)
+        << "the device was never closed and reopened in " << played << " plays";
+    for (size_t i = 0; i + 1 < reference.size(); i += 2)
+        ASSERT_LT(std::abs(static_cast<int16_t>(reference[i] | reference[i + 1] << 8)) * most_plays,
+                  32768);
 }
 
 }  // namespace

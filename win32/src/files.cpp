@@ -13,6 +13,7 @@
 
 using kernel_layer::add_handle;
 using kernel_layer::find_handle;
+using kernel_layer::make_object;
 using kernel_layer::Object;
 
 namespace {
@@ -44,7 +45,15 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES,
         close(fd);
         return INVALID_HANDLE_VALUE;
     }
-    return add_handle(std::make_shared<FileObject>(fd));
+    std::shared_ptr<FileObject> opened = make_object<FileObject>(fd);
+    if (!opened) {
+        close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Should the table have no room, the object closes the descriptor as it
+    // goes.
+    HANDLE handle = add_handle(std::move(opened));
+    return handle ? handle : INVALID_HANDLE_VALUE;
 }
 
 DWORD GetFileType(HANDLE file) {

@@ -12,12 +12,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 using kernel_layer::add_handle;
 using kernel_layer::find_handle;
+using kernel_layer::make_object;
 using kernel_layer::Object;
 
 namespace {
@@ -63,12 +65,17 @@ HandleTable& table() {
 
 namespace kernel_layer {
 
-HANDLE add_handle(std::shared_ptr<Object> object) {
+HANDLE add_handle(std::shared_ptr<Object> object) noexcept {
+    if (!object) return nullptr;
     HandleTable& handles = table();
     std::lock_guard<std::mutex> guard(handles.lock);
+    try {
+        handles.objects.emplace(handles.next, std::move(object));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     uintptr_t value = handles.next;
     handles.next += 4;
-    handles.objects.emplace(value, std::move(object));
     return reinterpret_cast<HANDLE>(value);
 }
 
@@ -98,13 +105,18 @@ DWORD thread_id() {
 }
 
 // The thread object behind a handle or the pseudo-handle, kept alive for the
-// caller; null for anything else.
+// caller; null for anything else, and for the pseudo-handle of a thread the
+// layer did not start when memory has run out before its object was made.
 std::shared_ptr<ThreadObject> find_thread(HANDLE handle) {
     if (handle == current_thread_pseudo_handle) {
         if (!current_thread) {
             HandleTable& handles = table();
             std::lock_guard<std::mutex> guard(handles.lock);
-            handles.other_threads.push_back(std::make_unique<ThreadObject>(thread_id()));
+            try {
+                handles.other_threads.push_back(std::make_unique<ThreadObject>(thread_id()));
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
             current_thread = handles.other_threads.back().get();
         }
         // Aliasing, not owning: the object outlives the calling thread's use.
@@ -165,18 +177,16 @@ DWORD wait_thread(ThreadObject& thread, DWORD milliseconds) {
 }
 
 // Frees every mutex the ending thread still holds, marked abandoned for its
-// next taker.
-void abandon_mutexes(DWORD owner) {
-    std::vector<std::shared_ptr<MutexObject>> mutexes;
-    {
-        HandleTable& handles = table();
-        std::lock_guard<std::mutex> guard(handles.lock);
-        for (auto& entry : handles.objects)
-            if (auto mutex = std::dynamic_pointer_cast<MutexObject>(entry.second))
-                mutexes.push_back(std::move(mutex));
-    }
-    for (auto& mutex : mutexes) {
-        std::lock_guard<std::mutex> guard(mutex->lock);
+// next taker. It allocates nothing, so a thread ends cleanly even when
+// memory has run out; each mutex's lock is taken under the table's, in the
+// table's lock order.
+void abandon_mutexes(DWORD owner) noexcept {
+    HandleTable& handles = table();
+    std::lock_guard<std::mutex> guard(handles.lock);
+    for (auto& entry : handles.objects) {
+        auto mutex = dynamic_cast<MutexObject*>(entry.second.get());
+        if (!mutex) continue;
+        std::lock_guard<std::mutex> held(mutex->lock);
         if (mutex->owner != owner) continue;
         mutex->owner = 0;
         mutex->depth = 0;
@@ -209,8 +219,9 @@ uintptr_t _beginthreadex(void* security, unsigned, unsigned(WINAPI* start_addres
                          void* arglist, unsigned initflag, unsigned* thrdaddr) {
     if (security || initflag != 0 || !start_address) return 0;
     DWORD id = next_thread_id.fetch_add(1);
-    auto thread = std::make_shared<ThreadObject>(id);
+    std::shared_ptr<ThreadObject> thread = make_object<ThreadObject>(id);
     HANDLE handle = add_handle(thread);
+    if (!handle) return 0;
     try {
         std::thread([thread, id, start_address, arglist] {
             current_thread_id = id;
@@ -223,6 +234,9 @@ uintptr_t _beginthreadex(void* security, unsigned, unsigned(WINAPI* start_addres
             thread->changed.notify_all();
         }).detach();
     } catch (const std::system_error&) {
+        CloseHandle(handle);
+        return 0;
+    } catch (const std::bad_alloc&) {
         CloseHandle(handle);
         return 0;
     }
@@ -243,8 +257,10 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
-    if (object == current_thread_pseudo_handle)
-        return wait_thread(*find_thread(object), milliseconds);
+    if (object == current_thread_pseudo_handle) {
+        std::shared_ptr<ThreadObject> self = find_thread(object);
+        return self ? wait_thread(*self, milliseconds) : WAIT_FAILED;
+    }
     std::shared_ptr<Object> found = find_handle(object);
     if (auto mutex = dynamic_cast<MutexObject*>(found.get()))
         return wait_mutex(*mutex, milliseconds);
@@ -257,7 +273,8 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCSTR name) {
     if (attributes || name) return nullptr;
-    auto mutex = std::make_shared<MutexObject>();
+    std::shared_ptr<MutexObject> mutex = make_object<MutexObject>();
+    if (!mutex) return nullptr;
     if (initial_owner) {
         mutex->owner = thread_id();
         mutex->depth = 1;
@@ -280,7 +297,8 @@ BOOL ReleaseMutex(HANDLE object) {
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
                     LPCSTR name) {
     if (attributes || name) return nullptr;
-    auto event = std::make_shared<EventObject>();
+    std::shared_ptr<EventObject> event = make_object<EventObject>();
+    if (!event) return nullptr;
     event->manual_reset = manual_reset != FALSE;
     event->signalled = initial_state != FALSE;
     return add_handle(std::move(event));

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 
 namespace kernel_layer {
 
@@ -21,8 +23,21 @@ struct Object {
     std::condition_variable changed;
 };
 
-// Enters the object in the table under a new handle value.
-HANDLE add_handle(std::shared_ptr<Object> object);
+// A new object for a handle; null when memory has run out, which the
+// creating calls report as their own failure rather than throwing into the
+// engine's threads.
+template <typename T, typename... Arguments>
+std::shared_ptr<T> make_object(Arguments&&... arguments) noexcept {
+    try {
+        return std::make_shared<T>(std::forward<Arguments>(arguments)...);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Enters the object in the table under a new handle value; null when memory
+// has run out (the object is then let go).
+HANDLE add_handle(std::shared_ptr<Object> object) noexcept;
 // The object a handle names, kept alive for the caller; null for a closed or
 // unknown handle.
 std::shared_ptr<Object> find_handle(HANDLE handle);
