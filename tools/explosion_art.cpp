@@ -1,6 +1,7 @@
 #include "explosion_art.h"
 
 #include "noise.h"
+#include "whole_turn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ Image make_explosion() {
     Noise random(77);
     Puff puffs[kPuffs];
     for (int i = 0; i < kPuffs; ++i)
-        puffs[i] = {(float(i) + random.unit() * 0.6f) * 6.2831853f / kPuffs,
+        puffs[i] = {(float(i) + random.unit() * 0.6f) * float(kTau) / kPuffs,
                     0.6f + random.unit() * 0.5f, 0.55f + random.unit() * 0.3f};
     Image strip(kFrames * kSize, kSize);
     for (int f = 0; f < kFrames; ++f) {

@@ -1,13 +1,14 @@
 // A sound being synthesized: 44100 Hz stereo samples as floats.
 #pragma once
 
+#include "whole_turn.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
 constexpr int kRate = 44100;
-constexpr double kTau = 6.283185307179586;
 constexpr double kOffsetCutoff = 20.0;  // Hz
 
 struct Track {
