@@ -61,15 +61,16 @@ size_t device_in_format(const std::vector<WaveRecording>& recordings, int channe
     return recordings.size();
 }
 
-// An MP3 whose format changes: seconds of 44.1 kHz stereo, then as many of
-// 22.05 kHz mono; the parts' files and the whole.
+// An MP3 whose format changes: seconds of 44.1 kHz stereo, then (as many,
+// unless told) seconds of 22.05 kHz mono; the parts' files and the whole.
 struct ChangingMp3 {
     std::string stereo;
     std::string both;
 };
-ChangingMp3 changing_mp3(double seconds) {
+ChangingMp3 changing_mp3(double seconds, double mono_seconds = 0) {
+    if (mono_seconds == 0) mono_seconds = seconds;
     std::string stereo = make_mp3("first", Tone{seconds, 44100, 2, "sine 440 vol 0.5"});
-    std::string mono = make_mp3("second", Tone{seconds, 22050, 1, "sine 660 vol 0.5"}, 64);
+    std::string mono = make_mp3("second", Tone{mono_seconds, 22050, 1, "sine 660 vol 0.5"}, 64);
     return {stereo, concatenate("changing.mp3", {stereo, mono})};
 }
 
@@ -221,7 +222,11 @@ TEST_F(AudioRoad, PartsOfAnotherFormatPlayOneAfterTheOther) {
 
 TEST_F(AudioRoad, StopSilencesTheEarlierPartsOfAStreamWhoseFormatChanged) {
     testing_wave_record(WaveCompletion::on_demand);
-    const ChangingMp3 mp3 = changing_mp3(3.0);
+    // The mono part is more than its Voice holds (256 device buffers, 12 s
+    // at 22.05 kHz), and that Voice waits for the first part's: decoding
+    // stays at it, so the stop below meets a stream still being decoded
+    // however slowly the test thread gets there on a busy machine.
+    const ChangingMp3 mp3 = changing_mp3(3.0, 13.0);
     Handle handle(mp3.both, Music::mp3);
     handle.music.play(nullptr);
     // Both parts' devices open: the first part's Voice was let go and holds
