@@ -1,6 +1,7 @@
 // The waveOut calls themselves: on SDL's disk driver, which writes what the
 // device plays to a file, and on the recording device's paced completion.
 #include "fixtures.h"
+#include "tests/core/own_user.h"
 
 #include <gtest/gtest.h>
 
@@ -361,9 +362,7 @@ TEST_F(WaveOutOpen, ThreadThatCannotStartFailsTheOpenOnly) {
     EXPECT_EXIT(
         {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            constexpr uid_t nobody = 65534;
-            if (getuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
-                std::_Exit(lost_privileges);
+            if (getuid() == 0 && !become_user_of_its_own()) std::_Exit(lost_privileges);
             rlimit limit{};
             getrlimit(RLIMIT_NPROC, &limit);
             rlimit none = limit;
