@@ -16,6 +16,7 @@
 // game and the peer, and each block's CPU time of the whole process (every
 // thread, llvmpipe's rasteriser threads included) over its frames is one
 // sample. Counters: the medians, and game / peer.
+#include "sdl_peer.h"
 #include "tests/graphics/GlWindow.h"
 
 #include "audio/Sound.h"
@@ -293,13 +294,7 @@ private:
 class Peer {
 public:
     Peer() {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        window = SDL_CreateWindow("SDL2 peer", 0, 0, window_width, window_height,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
-        if (window == nullptr) return;
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        renderer = borderless_gl_renderer("SDL2 peer", window_width, window_height, window);
         if (renderer == nullptr) return;
         for (SDL_Texture*& target : targets) {
             target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
@@ -382,12 +377,8 @@ private:
         }
     }
 
-    const SDL_BlendMode sprite_blend = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
-    const SDL_BlendMode composite_blend = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode sprite_blend = sprite_blend_mode();
+    const SDL_BlendMode composite_blend = composite_blend_mode();
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::array<SDL_Texture*, 3> targets{};
