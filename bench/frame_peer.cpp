@@ -16,9 +16,10 @@
 // game and the peer, and each block's CPU time of the whole process (every
 // thread, llvmpipe's rasteriser threads included) over its frames is one
 // sample. Counters: the medians, and game / peer.
+#include "game_context.h"
+#include "sdl_peer.h"
 #include "tests/graphics/GlWindow.h"
 
-#include "audio/Sound.h"
 #include "core/Config.h"
 #include "game/Game.h"
 #include "game/GameContext.h"
@@ -127,16 +128,10 @@ public:
         if (!stage->ready()) return "no GL context (run under Xvfb)";
         window = SDL_GL_GetCurrentWindow();
         gl_context = SDL_GL_GetCurrentContext();
-        if (!context.config.load("config.txt") || !context.factory.load("factory.txt"))
-            return "no run folder";
-        context.graphics = std::make_unique<Graphics>();
-        context.sound = std::make_unique<Sound>();
-        context.input = std::make_unique<Input>(&context);
-        if (!context.graphics->load(context.factory) || !context.sound->load(context.factory))
-            return "the assets did not load";
+        if (std::string failure = load_game_context(context); !failure.empty()) return failure;
         context.resolution = logical;
         context.window_size = {window_width, window_height};
-        for (Renderer* renderer : renderers()) {
+        for (Renderer* renderer : renderers(context)) {
             renderer->create_target(context.resolution, false);
             renderer->set_window_size(context.window_size);
             renderer->set_display_size({window_width, window_height});
@@ -186,18 +181,18 @@ public:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         queue();
-        for (Renderer* renderer : renderers()) renderer->render();
+        for (Renderer* renderer : renderers(context)) renderer->render();
         glFlush();
         SwapBuffers(stage->device());
         glFinish();
-        for (Renderer* renderer : renderers()) renderer->clear();
+        for (Renderer* renderer : renderers(context)) renderer->clear();
     }
 
     // The frame's commands for the peer.
     Frame frame() {
         Frame frame;
         queue();
-        const std::array<Renderer*, 3> all = renderers();
+        const std::array<Renderer*, 3> all = renderers(context);
         for (size_t i = 0; i < all.size(); ++i) {
             for (const DrawCommand& command : all[i]->queued()) {
                 if (command.kind == DrawCommand::of_sprite)
@@ -213,7 +208,7 @@ public:
     size_t commands() {
         queue();
         size_t count = 0;
-        for (Renderer* renderer : renderers()) {
+        for (Renderer* renderer : renderers(context)) {
             count += renderer->queued().size();
             renderer->clear();
         }
@@ -221,10 +216,6 @@ public:
     }
 
 private:
-    std::array<Renderer*, 3> renderers() {
-        return {&context.field_renderer, &context.bar_renderer, &context.text_renderer};
-    }
-
     void queue() {
         context.text_renderer.draw_text(credit_line);
         game->draw();
@@ -293,13 +284,7 @@ private:
 class Peer {
 public:
     Peer() {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        window = SDL_CreateWindow("SDL2 peer", 0, 0, window_width, window_height,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
-        if (window == nullptr) return;
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        renderer = borderless_gl_renderer("SDL2 peer", window_width, window_height, window);
         if (renderer == nullptr) return;
         for (SDL_Texture*& target : targets) {
             target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
@@ -382,12 +367,8 @@ private:
         }
     }
 
-    const SDL_BlendMode sprite_blend = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
-    const SDL_BlendMode composite_blend = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode sprite_blend = sprite_blend_mode();
+    const SDL_BlendMode composite_blend = composite_blend_mode();
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::array<SDL_Texture*, 3> targets{};

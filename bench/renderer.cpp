@@ -23,6 +23,7 @@
 // process's CPU time), and how many sprites fit in a 60 Hz frame. On a
 // busy machine add --benchmark_enable_random_interleaving=true.
 #include "graphics/Renderer.h"
+#include "sdl_peer.h"
 #include "tests/graphics/GlWindow.h"
 
 #include <SDL.h>
@@ -311,13 +312,7 @@ class SdlReference {
 public:
     SdlReference()
         : previous_window(SDL_GL_GetCurrentWindow()), previous_context(SDL_GL_GetCurrentContext()) {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        window = SDL_CreateWindow("SDL2 renderer", 0, 0, window_width, window_height,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
-        if (window == nullptr) return;
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        renderer = borderless_gl_renderer("SDL2 renderer", window_width, window_height, window);
         if (renderer == nullptr) return;
         target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
                                    logical.x, logical.y);
@@ -328,16 +323,8 @@ public:
         SDL_UpdateTexture(disc, nullptr, pixels.data(), sprite_side * 4);
         // The Renderer's blending: sprites over the target with alpha adding
         // up, the target premultiplied over the window.
-        SDL_SetTextureBlendMode(
-            disc, SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA,
-                                             SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                                             SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-                                             SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD));
-        SDL_SetTextureBlendMode(
-            target,
-            SDL_ComposeCustomBlendMode(
-                SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
+        SDL_SetTextureBlendMode(disc, sprite_blend_mode());
+        SDL_SetTextureBlendMode(target, composite_blend_mode());
         ok = true;
     }
     ~SdlReference() {

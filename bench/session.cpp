@@ -7,13 +7,12 @@
 // end lies more than 1 MiB above the warm-up. Run under Xvfb, from anywhere:
 // it changes to the run folder. Takes minutes, for example
 //   xvfb-run -a build/release/bench/bench_session
+#include "game_context.h"
 #include "tests/graphics/GlWindow.h"
 
-#include "audio/Sound.h"
 #include "core/Config.h"
 #include "game/Game.h"
 #include "game/GameContext.h"
-#include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
 #include "platform/Input.h"
 #include "win32/testing.h"
@@ -51,10 +50,6 @@ long resident_kib() {
     return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::array<Renderer*, 3> renderers(GameContext& context) {
-    return {&context.field_renderer, &context.bar_renderer, &context.text_renderer};
-}
-
 // One pass of the main loop: an update, and a drawn frame when drawn.
 void pass(GameContext& context, Game& game, bool drawn) {
     game.update();
@@ -76,13 +71,7 @@ std::string session(std::vector<long>& resident) {
     GlWindow stage(1280, 720);
     if (!stage.ready()) return "no GL context (run under Xvfb)";
     GameContext context;
-    if (!context.config.load("config.txt") || !context.factory.load("factory.txt"))
-        return "no run folder";
-    context.graphics = std::make_unique<Graphics>();
-    context.sound = std::make_unique<Sound>();
-    context.input = std::make_unique<Input>(&context);
-    if (!context.graphics->load(context.factory) || !context.sound->load(context.factory))
-        return "the assets did not load";
+    if (std::string failure = load_game_context(context); !failure.empty()) return failure;
     context.resolution = {640, 360};
     context.window_size = {1280, 720};
     for (Renderer* renderer : renderers(context))

@@ -8,6 +8,8 @@
 // monotonic clock, in nanoseconds, to the file descriptor named by
 // QUILLFEN_STARTUP_FD (as the probe does for the game), then waits to be
 // ended.
+#include "sdl_peer.h"
+
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -89,20 +91,15 @@ int64_t monotonic_nanoseconds() {
 
 int main() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    ask_for_batched_gl_renderer();
     SDL_Window* window =
         SDL_CreateWindow("Quillfen!", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
                          window_height, SDL_WINDOW_OPENGL);
     SDL_Renderer* renderer =
         window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (renderer == nullptr) return 1;
-    const SDL_BlendMode sprite_blend = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
-    const SDL_BlendMode composite_blend = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode sprite_blend = sprite_blend_mode();
+    const SDL_BlendMode composite_blend = composite_blend_mode();
 
     // Every image, as the game loads them.
     std::map<std::string, SDL_Texture*> images;

@@ -8,6 +8,7 @@
 #include "core/MemoryFile.h"
 #include "fixtures.h"
 #include "tests/core/AllocationLimit.h"
+#include "tests/core/own_user.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,6 @@ namespace {
 
 // Tells the parent that the child could not drop root's privileges here.
 constexpr int skipped_status = 77;
-// User ids above the named and systemd's dynamic ones; with the process id
-// added, one no other process runs as, so only the child's own threads count
-// against its task limit.
-constexpr uid_t first_unnamed_uid = 200000;
 
 size_t threads_of_this_process() {
     auto tasks = std::filesystem::directory_iterator("/proc/self/task");
@@ -53,8 +50,7 @@ int play_under_task_limit(int spare, const char* path) {
     const std::string first_task = "/proc/self/task/" + std::to_string(first);
     if (!eventually([&] { return !std::filesystem::exists(first_task); })) return 1;
 
-    const uid_t uid = first_unnamed_uid + static_cast<uid_t>(getpid());
-    if (setgid(uid) != 0 || setuid(uid) != 0) return skipped_status;
+    if (!become_user_of_its_own()) return skipped_status;
     rlimit lifted{};
     getrlimit(RLIMIT_NPROC, &lifted);
     rlimit limited = lifted;

@@ -20,20 +20,7 @@ set -u
 command="$1"
 folder="$2"
 
-# stop_group <file>: ends the process group whose leader's id it holds, and
-# waits for it.
-stop_group() {
-  [ -s "$1" ] || return 0
-  local pid
-  pid="$(cat "$1")"
-  rm -f "$1"
-  kill -TERM -- "-$pid" 2>/dev/null || return 0
-  for _ in $(seq 100); do
-    kill -0 -- "-$pid" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  kill -KILL -- "-$pid" 2>/dev/null
-}
+source "$(dirname "$0")/pid_file.sh"
 
 pulse() {
   PULSE_SERVER="unix:$folder/runtime/pulse/native" HOME="$folder" "$@"
@@ -91,7 +78,7 @@ CONFIG
   done
   if [ "$ready" != 1 ]; then
     echo "pipewire_server.sh: the PipeWire server did not start (log: $log)" >&2
-    stop_group "$folder/server.pid"
+    stop_pid_file "$folder/server.pid" --group
     exit 77
   fi
   if [ -n "$recording" ]; then
@@ -104,14 +91,14 @@ CONFIG
       sleep 0.05
     done
     echo "pipewire_server.sh: the recording did not start (log: $log)" >&2
-    stop_group "$folder/recorder.pid"
-    stop_group "$folder/server.pid"
+    stop_pid_file "$folder/recorder.pid" --group
+    stop_pid_file "$folder/server.pid" --group
     exit 77
   fi
   ;;
 stop)
-  stop_group "$folder/recorder.pid"
-  stop_group "$folder/server.pid"
+  stop_pid_file "$folder/recorder.pid" --group
+  stop_pid_file "$folder/server.pid" --group
   ;;
 *)
   echo "usage: pipewire_server.sh start <folder> <log> [recording] | stop <folder>" >&2

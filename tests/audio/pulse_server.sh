@@ -18,18 +18,7 @@ set -u
 command="$1"
 folder="$2"
 
-stop_pid() { # stop_pid <file>: ends the process whose id it holds, waits for it
-  [ -s "$1" ] || return 0
-  local pid
-  pid="$(cat "$1")"
-  rm -f "$1"
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  kill -9 "$pid" 2>/dev/null
-}
+source "$(dirname "$0")/pid_file.sh"
 
 case "$command" in
 start)
@@ -64,12 +53,12 @@ CONFIG
     sleep 0.05
   done
   echo "pulse_server.sh: the PulseAudio server did not start (log: $log)" >&2
-  stop_pid "$folder/server.pid"
-  stop_pid "$folder/reader.pid"
+  stop_pid_file "$folder/server.pid"
+  stop_pid_file "$folder/reader.pid"
   exit 77
   ;;
 stop)
-  stop_pid "$folder/server.pid"
+  stop_pid_file "$folder/server.pid"
   # The reader ends by itself once the server closed the FIFO.
   if [ -s "$folder/reader.pid" ]; then
     pid="$(cat "$folder/reader.pid")"
@@ -77,7 +66,7 @@ stop)
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
-    stop_pid "$folder/reader.pid"
+    stop_pid_file "$folder/reader.pid"
   fi
   ;;
 *)

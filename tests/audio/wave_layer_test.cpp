@@ -1,6 +1,7 @@
 // The waveOut calls themselves: on SDL's disk driver, which writes what the
 // device plays to a file, and on the recording device's paced completion.
 #include "fixtures.h"
+#include "tests/core/own_user.h"
 
 #include <gtest/gtest.h>
 
@@ -77,23 +78,45 @@ protected:
 
 TEST_F(WaveOutDisk, PlaysHeadersInOrderAndMarksEachDone) {
     // 100 ms each at 44100 Hz stereo.
+    constexpr auto buffer_duration = std::chrono::milliseconds(100);
     Buffer buffers[] = {{8820, 1000}, {8820, 2000}, {8820, 3000}};
+    const auto first_written = std::chrono::steady_clock::now();
     for (Buffer& buffer : buffers) ASSERT_EQ(prepare_and_write(buffer), MMSYSERR_NOERROR);
     EXPECT_TRUE(buffers[2].header.dwFlags & WHDR_INQUEUE);
     EXPECT_EQ(waveOutUnprepareHeader(device, &buffers[2].header, sizeof(WAVEHDR)),
               WAVERR_STILLPLAYING);
     EXPECT_EQ(waveOutClose(device), WAVERR_STILLPLAYING);
 
-    // Done strictly in order of writing.
-    for (Buffer& buffer : buffers) {
-        ASSERT_TRUE(eventually([&] { return buffer.done(); }, 5));
-        for (Buffer& later : buffers) {
-            if (&later > &buffer) {
-                EXPECT_FALSE(later.done());
+    // Done strictly in order of writing, and out of the queue once done: at
+    // every look the done headers are the first ones written, however late
+    // the look comes. The look goes from the last header back to the first,
+    // so a header done in between cannot pass for one done out of order.
+    // A header is done only once the device has taken it, which it does at
+    // the pace it plays: not before the headers ahead of it have played. A
+    // late look only makes that time longer.
+    size_t most_done = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            size_t done = 0;
+            bool gap = false;
+            for (size_t i = std::size(buffers); i-- > 0;) {
+                if (buffers[i].done()) {
+                    EXPECT_FALSE(buffers[i].header.dwFlags & WHDR_INQUEUE) << i;
+                    done = std::max(done, i + 1);
+                } else if (done > 0) {
+                    gap = true;
+                }
             }
-        }
-        EXPECT_FALSE(buffer.header.dwFlags & WHDR_INQUEUE);
-    }
+            EXPECT_FALSE(gap) << "a header done before an earlier one";
+            EXPECT_GE(done, most_done) << "a done header no longer done";
+            const auto elapsed = std::chrono::steady_clock::now() - first_written;
+            for (size_t i = most_done; i < done; ++i)
+                EXPECT_GE(elapsed, static_cast<long>(i) * buffer_duration)
+                    << "header " << i << " done before the device could have taken it";
+            most_done = std::max(most_done, done);
+            return done == std::size(buffers);
+        },
+        5));
     for (Buffer& buffer : buffers) {
         EXPECT_EQ(waveOutUnprepareHeader(device, &buffer.header, sizeof(WAVEHDR)),
                   MMSYSERR_NOERROR);
@@ -339,9 +362,7 @@ TEST_F(WaveOutOpen, ThreadThatCannotStartFailsTheOpenOnly) {
     EXPECT_EXIT(
         {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            constexpr uid_t nobody = 65534;
-            if (getuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
-                std::_Exit(lost_privileges);
+            if (getuid() == 0 && !become_user_of_its_own()) std::_Exit(lost_privileges);
             rlimit limit{};
             getrlimit(RLIMIT_NPROC, &limit);
             rlimit none = limit;

@@ -9,29 +9,10 @@
 set -euo pipefail
 
 source "$(dirname "$0")/program_under_test.sh"
-pulse_server="$(realpath "$(dirname "$0")/../audio/pulse_server.sh")"
-server="$work/server"
-mkdir -p "$server"
-status=0
-bash "$pulse_server" start "$server" "$work/log1" "$work/before.raw" || status=$?
-if [ "$status" = 77 ]; then
-  echo "SKIP: no PulseAudio server can start here"
-  exit 77
-fi
-[ "$status" = 0 ] || fail "pulse_server.sh failed"
-stop_server() { bash "$pulse_server" stop "$server"; }
-trap 'stop_server; cleanup' EXIT
-
-alive() { kill -0 "$pid" 2>/dev/null || fail "the program ended $1"; }
-# Seconds of silence at the start of a recording of the sink (16-bit stereo
-# at 44100 Hz), or "none" when it holds no sound.
-lead_silence() {
-  local size
-  size="$(stat -c %s "$1")"
-  local differ
-  differ="$(cmp -n "$size" "$1" /dev/zero 2>/dev/null | awk '{ print $5 }' | tr -d ,)" || true
-  [ -n "$differ" ] && awk -v b="$differ" 'BEGIN { printf "%.3f", (b - 1) / 4 / 44100 }' || echo none
-}
+server_script="$(realpath "$(dirname "$0")/../audio/pulse_server.sh")"
+server_name=PulseAudio
+source "$(dirname "$0")/sound_server_case.sh"
+start_server_or_skip "$work/log1" "$work/before.raw"
 
 cd "$(dirname "$program")"
 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$server/native" \
@@ -59,20 +40,5 @@ done
 sleep 1
 alive "before the server stopped"
 
-stop_server
-sleep 1.5
-alive "while the server was away"
-bash "$pulse_server" start "$server" "$work/log2" "$work/after.raw" || fail "the server did not start again"
-sleep 3
-alive "after the server came back"
-xdotool keyup space
-"$close_window" "$window" || fail "close request not sent"
-expect_clean_exit "the close request" 5
-stop_server
-
-back="$(lead_silence "$work/after.raw")"
-[ "$back" != none ] || fail "no sound after the server came back"
-awk -v s="$back" 'BEGIN { exit !(s < 1.0) }' || fail "sound back only $back s after the server's return"
-grep -q "ERROR: \(Address\|Leak\|Undefined\|Thread\)Sanitizer\|runtime error:" "$stderr_file" &&
-  fail "the sanitizers reported a fault"
+restart_server_and_close "$work/log2" "$work/after.raw"
 echo "PASS (sound back $back s after the server's return)"

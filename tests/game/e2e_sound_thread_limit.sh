@@ -17,29 +17,14 @@
 set -euo pipefail
 
 source "$(dirname "$0")/program_under_test.sh"
+unprivileged="$(realpath "$(dirname "$0")/../unprivileged.sh")"
 
-runner=()
-if [ "$(id -u)" = 0 ]; then
-  user=""
-  for candidate in $(seq $((40000 + $$ % 10000)) $((40100 + $$ % 10000))); do
-    if ! getent passwd "$candidate" >/dev/null && ! pgrep -u "$candidate" >/dev/null; then
-      user=$candidate
-      break
-    fi
-  done
-  [ -n "$user" ] || { echo "SKIP: no unused user id to run the program as"; exit 77; }
-  runner=(setpriv --reuid="$user" --regid="$user" --clear-groups)
-else
-  user="$(id -u)"
-fi
-
-# The copy any user can reach, and a folder it may write into.
+# A run folder of the case's own, and a folder the user may write into.
 shared="$(mktemp -d)"
 chmod 755 "$shared"
 trap 'cleanup; rm -rf "$shared"' EXIT
 copy_run_folder "$shared/run"
 cp "$program" "$shared/run/quillfen"
-chmod -R a+rX "$shared/run"
 mkdir -m 777 "$shared/out"
 stdout_file="$shared/out/stdout"
 stderr_file="$shared/out/stderr"
@@ -55,9 +40,10 @@ launch() {
   [ -n "${1:-}" ] && limit=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     prlimit --nproc="$1")
   rm -f "$shared/out/"*
-  (cd "$shared/run" && exec "${runner[@]}" "${limit[@]}" env SDL_AUDIODRIVER=disk \
-    SDL_DISKAUDIOFILE="$shared/out/audio.raw" ./quillfen >"$stdout_file" 2>"$stderr_file") &
+  (exec "${limit[@]}" env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$shared/out/audio.raw" \
+    "$unprivileged" --whole-folder "$shared/run/quillfen" >"$stdout_file" 2>"$stderr_file") &
   pid=$!
+  user="$("$unprivileged" --user-of "$pid")"
 }
 
 # The title screen's tasks without a limit: the game's own and its music's.

@@ -981,11 +981,20 @@ TEST_F(RendererTest, OutlinesAndLinesCoverTheSamePixelsOnEveryRasteriser) {
         std::function<void(std::vector<Shape>&)> shapes;
         std::function<void(Image&)> pixels;
     };
+    // The outlines go around a fill from (3, 3) to (12, 8).
     auto outlined = [](float x1, float y1, float x2, float y2, float width) {
         return [=](std::vector<Shape>& shapes) {
             shapes.push_back(rectangle(3, 3, 12, 8, red));
             shapes.emplace_back().set_rectangle_bounds(Vec4f{x1, y1, x2, y2}, green, no_colour,
                                                        width);
+        };
+    };
+    // The outline's pixels reach `outside` pixels beyond the fill's edge
+    // and cover `inside` pixels of the fill.
+    auto ring = [&](int outside, int inside) {
+        return [=](Image& image) {
+            paint(image, 3 - outside, 3 - outside, 12 + outside, 8 + outside, outline_pixel);
+            paint(image, 3 + inside, 3 + inside, 12 - inside, 8 - inside, fill_pixel);
         };
     };
     auto line = [](Vec4f ends, float width) {
@@ -995,33 +1004,13 @@ TEST_F(RendererTest, OutlinesAndLinesCoverTheSamePixelsOnEveryRasteriser) {
     const Case cases[] = {
         // The health bar's look: a ring around the fill, corners closed,
         // none of the fill covered, whichever way the corners are given.
-        {"outline 1", outlined(3, 3, 12, 8, 1),
-         [&](Image& image) {
-             paint(image, 2, 2, 13, 9, outline_pixel);
-             paint(image, 3, 3, 12, 8, fill_pixel);
-         }},
-        {"outline 1, corners reversed", outlined(12, 8, 3, 3, 1),
-         [&](Image& image) {
-             paint(image, 2, 2, 13, 9, outline_pixel);
-             paint(image, 3, 3, 12, 8, fill_pixel);
-         }},
-        {"outline 1, corners crossed", outlined(3, 8, 12, 3, 1),
-         [&](Image& image) {
-             paint(image, 2, 2, 13, 9, outline_pixel);
-             paint(image, 3, 3, 12, 8, fill_pixel);
-         }},
+        {"outline 1", outlined(3, 3, 12, 8, 1), ring(1, 0)},
+        {"outline 1, corners reversed", outlined(12, 8, 3, 3, 1), ring(1, 0)},
+        {"outline 1, corners crossed", outlined(3, 8, 12, 3, 1), ring(1, 0)},
         // Even widths straddle the edge, odd ones put their extra pixel
         // outside.
-        {"outline 2", outlined(3, 3, 12, 8, 2),
-         [&](Image& image) {
-             paint(image, 2, 2, 13, 9, outline_pixel);
-             paint(image, 4, 4, 11, 7, fill_pixel);
-         }},
-        {"outline 3", outlined(3, 3, 12, 8, 3),
-         [&](Image& image) {
-             paint(image, 1, 1, 14, 10, outline_pixel);
-             paint(image, 4, 4, 11, 7, fill_pixel);
-         }},
+        {"outline 2", outlined(3, 3, 12, 8, 2), ring(1, 1)},
+        {"outline 3", outlined(3, 3, 12, 8, 3), ring(2, 1)},
         // A line runs from its first end's pixel up to its last end's.
         {"lines 1",
          [&](std::vector<Shape>& shapes) {
