@@ -65,11 +65,18 @@ CONFIG
   XDG_RUNTIME_DIR="$folder/runtime" XDG_CONFIG_HOME="$folder/config" HOME="$folder" \
     PIPEWIRE_RUNTIME_DIR="$folder/runtime" DISPLAY="" \
     setsid dbus-run-session -- bash -c \
-    'pipewire & sleep 0.2; wireplumber & pipewire-pulse & wait' \
+    'pipewire & until [ -S "$PIPEWIRE_RUNTIME_DIR/pipewire-0" ]; do
+       kill -0 $! 2>/dev/null || exit 1; sleep 0.05
+     done
+     wireplumber & pipewire-pulse & wait' \
     </dev/null >>"$log" 2>&1 &
   echo $! >"$folder/server.pid"
+  # WirePlumber and pipewire-pulse start once PipeWire's socket is there
+  # (either gives up on a server not yet listening); a busy machine may take
+  # seconds for all three.
   ready=0
-  for _ in $(seq 200); do
+  deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -le "$deadline" ]; do
     if pulse pactl list short sinks 2>/dev/null | grep -q '\bout\b'; then
       pulse pactl set-default-sink out >/dev/null 2>&1 && ready=1 && break
     fi
@@ -86,7 +93,8 @@ CONFIG
       >"$recording" 2>>"$log" &
     echo $! >"$folder/recorder.pid"
     # Recording once the server lists the recorder's stream.
-    for _ in $(seq 100); do
+    deadline=$((SECONDS + 30))
+    while [ "$SECONDS" -le "$deadline" ]; do
       pulse pactl list short source-outputs 2>/dev/null | grep -q . && exit 0
       sleep 0.05
     done

@@ -44,7 +44,9 @@ CONFIG
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -F "$folder/server.pa" \
     --log-target="file:$log" --log-level=debug </dev/null >/dev/null 2>&1 &
   echo $! >"$folder/server.pid"
-  for _ in $(seq 100); do
+  # A busy machine may take seconds for the server to answer.
+  deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -le "$deadline" ]; do
     if PULSE_SERVER="unix:$folder/native" HOME="$folder" XDG_RUNTIME_DIR="$folder/runtime" \
       pactl info >/dev/null 2>&1; then
       exit 0
