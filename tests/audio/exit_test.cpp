@@ -62,9 +62,12 @@ struct ChildRun {
 ChildRun run_child(const std::string& completion, const std::string& mp3) {
     ChildRun run;
     auto start = std::chrono::steady_clock::now();
-    // The program's path quoted for the shell, wherever the build lies.
-    std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
-                          "' --play-and-return " + completion + " " + mp3;
+    // The program's path quoted for the shell, wherever the build lies. (Built
+    // by appending: a literal joined to a temporary string makes GCC 12 at -O3
+    // warn wrongly of overlapping copies.)
+    std::string command = "'";
+    command += std::filesystem::read_symlink("/proc/self/exe").string();
+    command += "' --play-and-return " + completion + " " + mp3;
     FILE* child = popen(command.c_str(), "r");
     char buffer[256];
     while (child && std::fgets(buffer, sizeof(buffer), child)) run.output += buffer;
