@@ -17,6 +17,7 @@
 // thread, llvmpipe's rasteriser threads included) over its frames is one
 // sample. Counters: the medians, and game / peer.
 #include "game_context.h"
+#include "process_cpu.h"
 #include "sdl_peer.h"
 #include "tests/graphics/GlWindow.h"
 
@@ -30,7 +31,6 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,15 +53,6 @@ constexpr int blocks = 9;
 // Play: 16 ms updates with SHOOT held until the field is busy.
 constexpr int play_updates = 2400;
 constexpr int step_ms = 16;
-
-double process_cpu_ms() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -23,6 +23,7 @@
 // process's CPU time), and how many sprites fit in a 60 Hz frame. On a
 // busy machine add --benchmark_enable_random_interleaving=true.
 #include "graphics/Renderer.h"
+#include "process_cpu.h"
 #include "sdl_peer.h"
 #include "tests/graphics/GlWindow.h"
 
@@ -88,17 +89,6 @@ long minor_faults(int who) {
     rusage usage{};
     getrusage(who, &usage);
     return usage.ru_minflt;
-}
-
-// CPU milliseconds so far of every thread of the process (the driver's
-// rasteriser threads included).
-double process_cpu_ms() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 const char* const process_cpu_counter = "process cpu ms/frame";
